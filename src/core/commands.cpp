@@ -1,0 +1,147 @@
+// The script function table, the dispatch of one call, and the end of a call
+// that turns its outcome into exactly one callback to the host.
+#include "core/commands.h"
+
+#include "convert/convert.h"
+#include "core/messages.h"
+#include "functions/functions.h"
+#include "host/host.h"
+
+namespace {
+
+// Argument type nibbles of dwArgTypes, argument 1 in the lowest four bits.
+constexpr DWORD ARG_INT = 0x0;
+constexpr DWORD ARG_STRING = 0x1;
+constexpr DWORD ARG_ARRAY = 0x3;
+constexpr DWORD ARG_ANY = 0xF;
+constexpr DWORD ArgTypes(DWORD a1, DWORD a2 = ARG_INT) { return a1 | a2 << 4; }
+
+// A message from the string table is at most this long; with the longest
+// parameter it fits the formatted buffer.
+constexpr int MESSAGE_SIZE = 128;
+constexpr int FORMATTED_SIZE = 256;
+// The version text is loaded into a buffer of this size.
+constexpr int VERSION_TEXT_SIZE = 24;
+
+// Script argument k (from 1) as an integer, or its default when the host
+// passed fewer arguments.
+LONG IntArg(const WilValue *lpvvArgs, LONG nArgs, LONG k, LONG nDefault)
+{
+    return nArgs >= k ? lpvvArgs[k - 1].lValue : nDefault;
+}
+
+// Counts the table's entries of one kind, before the end marker.
+LONG CountEntries(LONG lKind);
+
+// TesseraVersion([selector]): 0 the version number, 1 the count of script
+// functions, 2 the count of entries of the other kind; otherwise 101.
+void TesseraVersion(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
+{
+    switch (IntArg(lpvvArgs, nArgs, 1, 0)) {
+    case 0: {
+        CHAR szVersion[VERSION_TEXT_SIZE] = "";
+        LoadStringA(hinstDLL, STR_VERSION, szVersion, sizeof szVersion);
+        StringToLong(szVersion, &lpContext->vvResult.lValue);
+        break;
+    }
+    case 1:
+        SetInteger(&lpContext->vvResult, CountEntries(KIND_FUNCTION));
+        break;
+    case 2:
+        SetInteger(&lpContext->vvResult, CountEntries(KIND_OTHER));
+        break;
+    default:
+        SetError(lpContext, MSG_BAD_VERSION_SELECTOR);
+    }
+}
+
+}  // namespace
+
+// Names are lower-cased for the host by enumeration; the table keeps the
+// script's own spelling.
+const CommandEntry CommandExtTable[] = {
+    {{10, KIND_FUNCTION, 0x00, 0, 0, 1, 0, 0, "TesseraVersion"}, TesseraVersion},
+    {{11, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 4, 0, 0, "ArraySort"}, nullptr},
+    {{12, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 4, 0, 0, "ArraySortNC"}, nullptr},
+    {{13, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 0, 0, 0, "ArrayDuplicate"}, nullptr},
+    {{14, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_ANY), 0, 3, 4, 0, 0, "ArrayResize"}, nullptr},
+    {{15, KIND_FUNCTION, ArgTypes(ARG_STRING), 0, 1, 0, 0, 0, "ArrayizeBytes"}, nullptr},
+    {{16, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_STRING), 0, 1, 4, 0, 0, "ArrayToList"}, nullptr},
+    {{17, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_ANY), 0, 2, 3, 0, 0, "ArrayItemLocate"}, nullptr},
+    {{18, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_ANY), 0, 2, 3, 0, 0, "ArrayItemLocateNC"},
+     nullptr},
+    {{19, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 5, 0, 0, "ArrayClear"}, nullptr},
+    {{END_OF_TABLE, 0, 0, 0, 0, 0, 0, 0, ""}, nullptr},
+};
+
+namespace {
+
+LONG CountEntries(LONG lKind)
+{
+    LONG nCount = 0;
+    for (const CommandEntry *lpEntry = CommandExtTable; lpEntry->cmd.lId != END_OF_TABLE; ++lpEntry)
+        nCount += lpEntry->cmd.lKind == lKind;
+    return nCount;
+}
+
+// The operation serving a function code, or null for a code without one.
+Operation FindOperation(LONG nCode)
+{
+    for (const CommandEntry *lpEntry = CommandExtTable; lpEntry->cmd.lId != END_OF_TABLE; ++lpEntry)
+        if (lpEntry->cmd.lId == nCode) return lpEntry->lpfnOperation;
+    return nullptr;
+}
+
+// Every call starts from no error, kind -1, an empty parameter and the
+// integer 0 as result, with the host's services of this call.
+void PrepareContext(ExtenderContext *lpContext, const HostServices *lpHostServices)
+{
+    lpContext->hHost = lpHostServices->hHost;
+    lpContext->lpfnArrayValue = lpHostServices->lpfnArrayValue;
+    lpContext->lpfnArrayControl = lpHostServices->lpfnArrayControl;
+    lpContext->nError = 0;
+    lpContext->nErrorKind = KIND_ERROR;
+    lpContext->szErrorParam[0] = '\0';
+    SetInteger(&lpContext->vvResult, 0);
+}
+
+// Loads the message of nError and puts the parameter in place of its "%s";
+// an id without a text gives an empty message.
+void FormatError(const ExtenderContext *lpContext, LPSTR lpszOut)
+{
+    CHAR szMessage[MESSAGE_SIZE];
+    szMessage[0] = '\0';
+    LoadStringA(hinstDLL, static_cast<UINT>(lpContext->nError), szMessage, sizeof szMessage);
+    wsprintfA(lpszOut, szMessage, lpContext->szErrorParam);
+}
+
+}  // namespace
+
+// One script function call, from the host's arguments to its one result
+// callback. Whatever the outcome, the call memory is released before return.
+LONG CallScriptFunction(ExtenderContext *lpContext, LONG nCode, DWORD dwHostParam,
+                        HostResult lpfnResult, HostServices *lpHostServices, WilValue *lpvvArgs,
+                        LONG nArgs, WilValue *lpvvError)
+{
+    PrepareContext(lpContext, lpHostServices);
+    if (Operation lpfnOperation = FindOperation(nCode))
+        lpfnOperation(lpContext, lpvvArgs, nArgs);
+    else
+        SetError(lpContext, MSG_UNKNOWN_FUNCTION);
+
+    LONG nReturn;
+    if (lpContext->nError == 0) {
+        nReturn = lpfnResult(KIND_RESULT, dwHostParam, lpHostServices, &lpContext->vvResult);
+    } else {
+        // The host must not keep an array that a failed call created.
+        if (lpContext->vvResult.fType == WV_ARRAY) FreeArray(lpContext, &lpContext->vvResult);
+        CHAR szText[FORMATTED_SIZE];
+        FormatError(lpContext, szText);
+        lpvvError->fType = WV_STRING;
+        lpvvError->lpString = szText;
+        nReturn = lpfnResult(lpContext->nErrorKind, dwHostParam, lpHostServices, lpvvError);
+    }
+    FreeMemChain(lpContext);
+    FreeWorkSpace(lpContext);
+    return nReturn;
+}

@@ -1,0 +1,50 @@
+// The per-load state every internal function receives first, and the memory
+// that lives for one call.
+#pragma once
+
+#include "core/records.h"
+
+// Room for the text that replaces "%s" in a message: 47 characters and NUL.
+constexpr int ERROR_PARAM_SIZE = 48;
+
+struct ExtenderContext {
+    LONG nError;       // string id of the current call's error, 0 for none
+    LONG nErrorKind;   // the kind handed to the host with that error
+    void *lpMemChain;  // newest call block, or null
+    WilValue vvZero;   // the integer 0: the fill value of row copies
+    WilValue vvResult; // the current call's result
+    LPVOID hHost;
+    HostArrayValue lpfnArrayValue;
+    HostArrayControl lpfnArrayControl;
+    LONG nWorkSize;    // capacity of the work space, 0 when there is none
+    void *lpWork;      // the work space, or null
+    CHAR szErrorParam[ERROR_PARAM_SIZE];
+};
+
+// What a block is for, and so who releases it.
+enum AllocMode : LONG {
+    ALLOC_PLAIN = 0,  // released by its owner with Free
+    ALLOC_CALL = 1,   // chained on lpMemChain, released at the end of the call
+    ALLOC_WORK = 2,   // the context's single work space, reused while larger
+};
+
+// The module handle every text of the string table is loaded from.
+extern HINSTANCE hinstDLL;
+
+// Byte value to its lower-case form in the system's ANSI code page.
+extern BYTE LowerTable[256];
+
+void *Allocate(ExtenderContext *lpContext, LONG nSize, AllocMode nMode);
+void Free(void *lpBlock);
+void FreeMemChain(ExtenderContext *lpContext);
+void FreeWorkSpace(ExtenderContext *lpContext);
+
+// Records an error of the usual kind; the caller returns at once after it.
+inline void SetError(ExtenderContext *lpContext, LONG nError) { lpContext->nError = nError; }
+
+// Sets a value to the plain integer n, leaving its other fields alone.
+inline void SetInteger(WilValue *lpvv, LONG n)
+{
+    lpvv->fType = WV_INT;
+    lpvv->lValue = n;
+}

@@ -1,0 +1,108 @@
+// Wrappers of the host's two array services. Each maps a failed request to
+// one numbered message of its family; nothing else interprets host statuses.
+#include "convert/convert.h"
+#include "core/messages.h"
+#include "host/host.h"
+
+namespace {
+
+// A family of messages: base + status names the status's own message when
+// the status is 1 to the limit; any other failure gets the plain base + 1.
+struct StatusFamily {
+    LONG nBase;
+    LONG nLimit;
+};
+
+constexpr StatusFamily GET_FAMILY = {2000, 16};
+constexpr StatusFamily STORE_FAMILY = {2100, 17};
+constexpr StatusFamily ARRAY_FAMILY = {2200, 15};
+constexpr StatusFamily CLEAR_FAMILY = {2300, 15};
+
+}  // namespace
+
+// A negative status is mapped like one above the limit: the family's plain
+// message with the status as parameter, never a number without a text.
+void MapHostStatus(ExtenderContext *lpContext, LONG nStatus, LONG nBase, LONG nLimit)
+{
+    if (nStatus == 0) return;
+    lpContext->nError = nBase + (nStatus >= 1 && nStatus <= nLimit ? nStatus : 1);
+    lpContext->nErrorKind = KIND_FAILURE;
+    LongToString(nStatus, lpContext->szErrorParam);
+}
+
+// An element holding an OLE VARIANT is refused, and its VARIANT released.
+void RefuseVariant(ExtenderContext *lpContext, WilValue *lpvvValue)
+{
+    if (!(lpvvValue->fType & WV_VARIANT)) return;
+    lpContext->nError = MSG_VARIANT;
+    lpContext->nErrorKind = KIND_VARIANT;
+    VariantClear(&lpvvValue->varData);
+}
+
+namespace {
+
+LONG RequestValue(ExtenderContext *lpContext, WilValue *lpvvArray, const DWORD dwIndex[5],
+                  WilValue *lpvvValue, LONG nRequest)
+{
+    return lpContext->lpfnArrayValue(lpContext->hHost, lpvvArray, dwIndex[0], dwIndex[1],
+                                     dwIndex[2], dwIndex[3], dwIndex[4], lpvvValue, WILVALUE_SIZE,
+                                     nRequest);
+}
+
+LONG RequestArray(ExtenderContext *lpContext, WilValue *lpvvArray, ArrayInfo *lpInfo,
+                  LONG nRequest)
+{
+    return lpContext->lpfnArrayControl(lpContext->hHost, lpvvArray, WILVALUE_SIZE, lpInfo,
+                                       lpInfo ? static_cast<LONG>(ARRAYINFO_SIZE) : 0, nRequest);
+}
+
+void MapStatus(ExtenderContext *lpContext, LONG nStatus, StatusFamily family)
+{
+    MapHostStatus(lpContext, nStatus, family.nBase, family.nLimit);
+}
+
+}  // namespace
+
+void GetArrayInfo(ExtenderContext *lpContext, WilValue *lpvvArray, ArrayInfo *lpInfo)
+{
+    MapStatus(lpContext, RequestArray(lpContext, lpvvArray, lpInfo, ARRAY_GET_INFO), ARRAY_FAMILY);
+}
+
+void CreateArray(ExtenderContext *lpContext, WilValue *lpvvArray, ArrayInfo *lpInfo)
+{
+    MapStatus(lpContext, RequestArray(lpContext, lpvvArray, lpInfo, ARRAY_CREATE), ARRAY_FAMILY);
+}
+
+void FreeArray(ExtenderContext *lpContext, WilValue *lpvvArray)
+{
+    RequestArray(lpContext, lpvvArray, nullptr, ARRAY_FREE);
+}
+
+// A failed get goes no further: the record the host may have touched is not
+// looked at, so a stale VARIANT bit in it is not released.
+void FetchArrayValue(ExtenderContext *lpContext, WilValue *lpvvArray, const Subscript *lpSub,
+                     WilValue *lpvvValue)
+{
+    LONG nStatus = RequestValue(lpContext, lpvvArray, lpSub->dwIndex, lpvvValue, VALUE_GET);
+    if (nStatus != 0) {
+        MapStatus(lpContext, nStatus, GET_FAMILY);
+        return;
+    }
+    RefuseVariant(lpContext, lpvvValue);
+}
+
+void StoreArrayValue(ExtenderContext *lpContext, WilValue *lpvvArray, const Subscript *lpSub,
+                     WilValue *lpvvValue)
+{
+    MapStatus(lpContext, RequestValue(lpContext, lpvvArray, lpSub->dwIndex, lpvvValue, VALUE_STORE),
+              STORE_FAMILY);
+}
+
+void ClearArrayItem(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwIndex0,
+                    DWORD dwIndex1, DWORD dwIndex2, DWORD dwIndex3, DWORD dwIndex4)
+{
+    const DWORD dwIndex[5] = {dwIndex0, dwIndex1, dwIndex2, dwIndex3, dwIndex4};
+    WilValue vvScratch;
+    MapStatus(lpContext, RequestValue(lpContext, lpvvArray, dwIndex, &vvScratch, VALUE_CLEAR),
+              CLEAR_FAMILY);
+}
