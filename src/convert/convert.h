@@ -13,3 +13,19 @@ LONG StringToLong(LPCSTR lpszText, LONG *lpValue);
 
 // Writes n in decimal; the buffer holds at least LONG_TEXT_SIZE bytes.
 void LongToString(LONG nValue, LPSTR lpszBuffer);
+
+// Room for the longest floating text, '-99999999.99999998', and its NUL.
+constexpr int DOUBLE_TEXT_SIZE = 19;
+
+// Reads a whole text as a decimal number: 1 with *lpValue set, or 0.
+LONG StringToDouble(LPCSTR lpszText, double *lpValue);
+
+// Writes d in the extender's own format; the buffer holds DOUBLE_TEXT_SIZE.
+void DoubleToString(double dValue, LPSTR lpszBuffer);
+
+// Orders two texts by unsigned byte, through LowerTable when bCaseBlind is
+// not 0: -1, 0 or 1.
+LONG CompareStrings(LPCSTR lpszFirst, LPCSTR lpszSecond, LONG bCaseBlind);
+
+// Copies a text, NUL included, to lpszEnd and returns the new end (its NUL).
+LPSTR AppendToString(LPSTR lpszEnd, LPCSTR lpszText);
