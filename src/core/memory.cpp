@@ -3,7 +3,7 @@
 #include "core/context.h"
 #include "core/messages.h"
 
-#include <climits>
+#include <limits>
 
 namespace {
 
@@ -36,7 +36,7 @@ void *Allocate(ExtenderContext *lpContext, LONG nSize, AllocMode nMode)
     case ALLOC_PLAIN:
         return nSize < 0 ? nullptr : TakeBlock(static_cast<SIZE_T>(nSize));
     case ALLOC_CALL: {
-        if (nSize < 0 || nSize > LONG_MAX - CALL_BLOCK_EXTRA) return FailAllocation(lpContext);
+        if (nSize < 0 || nSize > std::numeric_limits<LONG>::max() - CALL_BLOCK_EXTRA) return FailAllocation(lpContext);
         char *lpBlock = static_cast<char *>(TakeBlock(static_cast<SIZE_T>(nSize) + CALL_BLOCK_EXTRA));
         if (!lpBlock) return FailAllocation(lpContext);
         *reinterpret_cast<void **>(lpBlock) = lpContext->lpMemChain;

@@ -1,0 +1,133 @@
+// Call memory: plain blocks, chained call blocks and the reusable work space.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/context.h"
+#include "core/messages.h"
+#ifndef _WIN32
+#include "platform/faults.h"
+#endif
+
+namespace {
+
+// A context as initialization leaves it: no call blocks, no work space.
+class CallMemoryTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::memset(&context, 0xAB, sizeof context);
+        context.lpMemChain = nullptr;
+        context.nWorkSize = 0;
+        context.lpWork = nullptr;
+        context.nError = 0;
+        context.nErrorKind = KIND_ERROR;
+#ifndef _WIN32
+        platform::ResetAllocations();
+        nLiveBefore = platform::LiveBlocks();
+#endif
+    }
+
+    void TearDown() override
+    {
+        FreeMemChain(&context);
+        FreeWorkSpace(&context);
+#ifndef _WIN32
+        EXPECT_EQ(platform::LiveBlocks(), nLiveBefore) << "a block outlived the call";
+#endif
+    }
+
+    ExtenderContext context;
+    long nLiveBefore = 0;
+};
+
+TEST_F(CallMemoryTest, CallBlocksChainNewestFirstAndReleaseTogether)
+{
+    char *lpFirst = static_cast<char *>(Allocate(&context, 10, ALLOC_CALL));
+    char *lpSecond = static_cast<char *>(Allocate(&context, 0, ALLOC_CALL));
+    ASSERT_NE(lpFirst, nullptr);
+    ASSERT_NE(lpSecond, nullptr);
+    // The area starts 8 bytes into its block; the block's first word links
+    // to the older block.
+    EXPECT_EQ(static_cast<char *>(context.lpMemChain) + 8, lpSecond);
+    EXPECT_EQ(*static_cast<void **>(context.lpMemChain), lpFirst - 8);
+    std::memset(lpFirst, 'x', 10);  // the whole area is usable
+#ifndef _WIN32
+    EXPECT_EQ(platform::LiveBytes(), static_cast<size_t>(10 + 12 + 0 + 12));
+#endif
+    FreeMemChain(&context);
+    EXPECT_EQ(context.lpMemChain, nullptr);
+    FreeMemChain(&context);  // an empty chain is left alone
+    EXPECT_EQ(context.nError, 0);
+}
+
+TEST_F(CallMemoryTest, WorkSpaceIsReusedOnlyWhileStrictlyLarger)
+{
+    void *lpFirst = Allocate(&context, 1024, ALLOC_WORK);
+    ASSERT_NE(lpFirst, nullptr);
+    EXPECT_EQ(context.nWorkSize, 1024);
+    // A request of exactly the current size replaces the block.
+    void *lpSecond = Allocate(&context, 1024, ALLOC_WORK);
+    ASSERT_NE(lpSecond, nullptr);
+    EXPECT_EQ(context.lpWork, lpSecond);
+#ifndef _WIN32
+    EXPECT_EQ(platform::AllocationCount(), 2);
+    EXPECT_EQ(platform::LiveBlocks(), nLiveBefore + 1);
+#endif
+    EXPECT_EQ(Allocate(&context, 100, ALLOC_WORK), lpSecond);
+    EXPECT_EQ(Allocate(&context, 1023, ALLOC_WORK), lpSecond);
+    FreeWorkSpace(&context);
+    EXPECT_EQ(context.lpWork, nullptr);
+    EXPECT_EQ(context.nWorkSize, 0);
+}
+
+TEST_F(CallMemoryTest, PlainBlocksAreTheOwnersToFree)
+{
+    void *lpBlock = Allocate(nullptr, 64, ALLOC_PLAIN);
+    ASSERT_NE(lpBlock, nullptr);
+    EXPECT_EQ(context.lpMemChain, nullptr);
+    Free(lpBlock);
+    Free(nullptr);
+}
+
+TEST_F(CallMemoryTest, NegativeSizesFailInsteadOfReturningNothing)
+{
+    EXPECT_EQ(Allocate(nullptr, -1, ALLOC_PLAIN), nullptr);
+    for (AllocMode nMode : {ALLOC_CALL, ALLOC_WORK}) {
+        context.nError = 0;
+        EXPECT_EQ(Allocate(&context, -5, nMode), nullptr);
+        EXPECT_EQ(context.nError, MSG_NO_MEMORY);
+        EXPECT_EQ(context.nErrorKind, KIND_FAILURE);
+    }
+    context.nError = 0;
+    EXPECT_EQ(Allocate(&context, 0x7FFFFFFF, ALLOC_CALL), nullptr) << "size + 12 must not wrap";
+    EXPECT_EQ(context.nError, MSG_NO_MEMORY);
+}
+
+#ifndef _WIN32
+TEST_F(CallMemoryTest, FailedAllocationsReport913WithKindMinus3)
+{
+    for (AllocMode nMode : {ALLOC_CALL, ALLOC_WORK}) {
+        context.nError = 0;
+        context.nErrorKind = KIND_ERROR;
+        Allocate(&context, 10, ALLOC_WORK);
+        platform::FailAllocationAt(1);
+        EXPECT_EQ(Allocate(&context, 5000, nMode), nullptr);
+        EXPECT_EQ(context.nError, MSG_NO_MEMORY);
+        EXPECT_EQ(context.nErrorKind, KIND_FAILURE);
+        if (nMode == ALLOC_WORK) {
+            // The old work space was released before the failed request.
+            EXPECT_EQ(context.lpWork, nullptr);
+            EXPECT_EQ(context.nWorkSize, 0);
+        }
+        platform::FailAllocationAt(0);
+    }
+    // A plain block fails silently: the context is not touched.
+    context.nError = 0;
+    platform::FailAllocationAt(1);
+    EXPECT_EQ(Allocate(nullptr, 10, ALLOC_PLAIN), nullptr);
+    EXPECT_EQ(context.nError, 0);
+}
+#endif
+
+}  // namespace
