@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "core/exports.h"
+#ifndef _WIN32
+#include "platform/faults.h"
+#endif
 
 namespace {
 
@@ -140,6 +143,24 @@ TEST(InitializeTest, MakesAContextForEachInitializationAndReleasesIt)
         EXPECT_EQ(Control(CODE_TERMINATE, nullptr, &lpSecond, nullptr, 0), 1);
     }
 }
+
+#ifndef _WIN32
+TEST(InitializeTest, WithoutMemoryForTheContextLeaves913InTheBuffer)
+{
+    for (LONG nSize : {256, 8}) {
+        HostServices services = ServicesOfVersion(1004);
+        LPVOID lpSlot = nullptr;
+        char szBuffer[256];
+        std::memset(szBuffer, '#', sizeof szBuffer);
+        platform::ResetAllocations();
+        platform::FailAllocationAt(1);
+        EXPECT_EQ(Control(CODE_INITIALIZE, &services, &lpSlot, szBuffer, nSize), -1);
+        platform::FailAllocationAt(0);
+        EXPECT_EQ(std::string(szBuffer), std::string("913:  Not enough memory.").substr(0, nSize - 1));
+        EXPECT_EQ(lpSlot, nullptr);
+    }
+}
+#endif
 
 // The table as the host must receive it: names lower-cased, lengths set.
 struct ExpectedEntry {
