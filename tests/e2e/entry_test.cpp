@@ -7,41 +7,18 @@
 #include <vector>
 
 #include "core/exports.h"
+#include "e2e/harness.h"
 #ifndef _WIN32
 #include "platform/faults.h"
 #endif
 
 namespace {
 
-struct Exports {
-    WILExtender2Fn lpfnExtender2;
-    WILExtenderQueryFn lpfnQuery;
-};
-
-// The entry points as a host finds them: natively the linked-in library,
-// on Win32 the DLL resolved by its decorated names.
-const Exports &Extender()
-{
-#ifdef _WIN32
-    static const Exports exports = [] {
-        HMODULE hModule = LoadLibraryA("tessera.dll");
-        auto resolve = [hModule](const char *lpszName) {
-            return reinterpret_cast<void *>(GetProcAddress(hModule, lpszName));
-        };
-        return Exports{reinterpret_cast<WILExtender2Fn>(resolve("_WILExtender2@40")),
-                       reinterpret_cast<WILExtenderQueryFn>(resolve("_WILExtenderQuery@12"))};
-    }();
-#else
-    static const Exports exports{WILExtender2, WILExtenderQuery};
-#endif
-    return exports;
-}
-
 // Calls WILExtender2 with only what a control code reads.
 LONG Control(DWORD dwCode, HostServices *lpServices, LPVOID *lppContext, LPVOID lpData, LONG nData)
 {
-    return Extender().lpfnExtender2(0, 0, 0, dwCode, nullptr, lpServices, lppContext, lpData, nData,
-                                    nullptr);
+    return harness::Extender().Extender2()(0, 0, 0, dwCode, nullptr, lpServices, lppContext, lpData,
+                                           nData, nullptr);
 }
 
 HostServices ServicesOfVersion(DWORD dwVersion)
@@ -53,17 +30,15 @@ HostServices ServicesOfVersion(DWORD dwVersion)
 }
 
 #ifdef _WIN32
-TEST(ExportsTest, ResolveByNameAndByOrdinal)
+TEST(ExportsTest, OnlyTheDecoratedNamesAreExported)
 {
     HMODULE hModule = LoadLibraryA("tessera.dll");
     ASSERT_NE(hModule, nullptr);
-    EXPECT_NE(Extender().lpfnExtender2, nullptr);
-    EXPECT_NE(Extender().lpfnQuery, nullptr);
-    EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(hModule, MAKEINTRESOURCEA(1))),
-              reinterpret_cast<void *>(Extender().lpfnExtender2));
-    EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(hModule, MAKEINTRESOURCEA(2))),
-              reinterpret_cast<void *>(Extender().lpfnQuery));
-    EXPECT_EQ(GetProcAddress(hModule, "WILExtender2"), nullptr) << "only the decorated names";
+    EXPECT_NE(GetProcAddress(hModule, "_WILExtender2@40"), nullptr);
+    EXPECT_EQ(GetProcAddress(hModule, "WILExtender2"), nullptr);
+    EXPECT_EQ(GetProcAddress(hModule, "WILExtender2@40"), nullptr);
+    EXPECT_EQ(GetProcAddress(hModule, "DllMain"), nullptr);
+    EXPECT_EQ(GetProcAddress(hModule, MAKEINTRESOURCEA(3)), nullptr);
 }
 #endif
 
@@ -85,13 +60,13 @@ TEST(QueryTest, NameAndVersion)
     for (const Case &c : cases) {
         char szBuffer[64];
         std::memset(szBuffer, '#', sizeof szBuffer);
-        EXPECT_EQ(Extender().lpfnQuery(c.dwRequest, szBuffer, c.nSize), 40000);
+        EXPECT_EQ(harness::Extender().Query()(c.dwRequest, szBuffer, c.nSize), 40000);
         if (c.lpszWritten)
             EXPECT_STREQ(szBuffer, c.lpszWritten) << "size " << c.nSize;
         else
             EXPECT_EQ(szBuffer[0], '#') << "size " << c.nSize;
     }
-    EXPECT_EQ(Extender().lpfnQuery(1, nullptr, 64), 40000);
+    EXPECT_EQ(harness::Extender().Query()(1, nullptr, 64), 40000);
 }
 
 TEST(QueryTest, InterfaceLevelAndOtherRequests)
@@ -99,7 +74,7 @@ TEST(QueryTest, InterfaceLevelAndOtherRequests)
     const LONG offered123[] = {1, 2, 3};
     const LONG offered34[] = {3, 4};
     auto query = [](DWORD dwRequest, const LONG *lpLevels, LONG nCount) {
-        return Extender().lpfnQuery(dwRequest, const_cast<LONG *>(lpLevels), nCount);
+        return harness::Extender().Query()(dwRequest, const_cast<LONG *>(lpLevels), nCount);
     };
     EXPECT_EQ(query(2, offered123, 3), -1);
     EXPECT_EQ(query(2, offered34, 2), 4);
