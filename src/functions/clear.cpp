@@ -4,13 +4,6 @@
 #include "functions/functions.h"
 #include "host/host.h"
 
-namespace {
-
-// Positions an index can be given for, one per possible dimension.
-constexpr int MAX_DIMS = 5;
-
-}  // namespace
-
 // ArrayClear(array [, index1 ... index5]): the given indices fix the leading
 // positions (0 included), every later dimension is cleared over its whole
 // range; returns the count of cleared elements. Raises the describe message

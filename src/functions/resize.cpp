@@ -6,9 +6,6 @@
 
 namespace {
 
-// Dimensions a new shape can have.
-constexpr int MAX_DIMS = 5;
-
 // The new shape from five sizes taken as unsigned: a size of 0 after the
 // first ends the dimensions in use, and no other size may follow it (113).
 void BuildShape(ExtenderContext *lpContext, const LONG nSize[MAX_DIMS], ArrayInfo *lpInfo)

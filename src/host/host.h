@@ -19,6 +19,9 @@ enum : LONG {
     ARRAY_FREE = 4,
 };
 
+// Dimensions an array can have; a Subscript carries one index for each.
+constexpr int MAX_DIMS = 5;
+
 // A family of messages: base + status names the status's own message when
 // the status is 1 to the limit; any other failure gets the plain base + 1.
 struct StatusFamily {

@@ -5,12 +5,11 @@
 
 namespace {
 
-// Dimensions an array can have.
-constexpr int MAX_DIMS = 5;
 // A narrow copy holds the text, its NUL and one spare byte.
 constexpr LONG NARROW_COPY_EXTRA = 2;
 // A UTF-16 copy holds the text, its NUL unit and one spare unit, in bytes.
 constexpr LONG UNICODE_COPY_EXTRA = 4;
+// Bytes in one UTF-16 unit.
 constexpr LONG UNICODE_UNIT = 2;
 
 // Only 2 to 5 dimensions give a row more than one element.
