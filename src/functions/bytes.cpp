@@ -16,7 +16,7 @@ constexpr CHAR szEmptyStandIn[] = " ";
 // position is stored even after a failed store, so the last failure stands.
 void ArrayizeBytes(ExtenderContext *lpContext, LPCSTR lpszText)
 {
-    if (!lpszText || lpszText[0] == '\0') lpszText = szEmptyStandIn;
+    if (lpszText[0] == '\0') lpszText = szEmptyStandIn;
     const LONG nBytes = lstrlenA(lpszText);
     LPSTR lpszCopy = static_cast<LPSTR>(Allocate(lpContext, nBytes + 1, ALLOC_CALL));
     if (!lpszCopy) return;
