@@ -319,10 +319,9 @@ private:
                                             (bList ? "a single value" : "a list"));
         if (!bList) return;
         if (node.items.size() != dims[nLevel])
-            throw ScriptError(node.pos, "the array is not rectangular: this list has " +
-                                            std::to_string(node.items.size()) +
-                                            " elements, the first list of its level " +
-                                            std::to_string(dims[nLevel]));
+            throw ScriptError(node.pos, "the array is not rectangular: the first list of this level has " +
+                                            std::to_string(dims[nLevel]) + " elements, this one " +
+                                            std::to_string(node.items.size()));
         for (const Expr &item : node.items) CheckLevel(item, nLevel + 1, dims);
     }
 

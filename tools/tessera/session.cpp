@@ -108,7 +108,7 @@ refhost::Value Session::MakeArray(const Expr &literal)
     for (const Expr *lp = &literal; lp->kind == Expr::Kind::Array; lp = &lp->items[0])
         contents.dims.push_back(static_cast<DWORD>(lp->items.size()));
     Flatten(literal, &contents);
-    refhost::ArrayHandle hArray = host.MakeArray(contents);
+    refhost::ArrayHandle hArray = host.MakeArrayFrom(contents);
     owned.insert(hArray.nId);
     if (options.bTrace)
         diag << "array #" << hArray.nId << " made from the literal at " << literal.pos.nLine << ":"
