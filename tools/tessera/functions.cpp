@@ -9,9 +9,11 @@ namespace tessera {
 
 namespace {
 
-// Each argument's type takes four bits of dwArgTypes, argument 1 lowest.
+// Each argument's type takes four bits of dwArgTypes, argument 1 lowest;
+// the word has room for eight, and later arguments have no declared type.
 constexpr int TYPE_BITS = 4;
 constexpr DWORD TYPE_MASK = 0xF;
+constexpr int TYPED_ARGS = 8;
 
 // The number a text stands for when it reads wholly as a 32-bit integer.
 std::optional<LONG> ReadInteger(const std::string &sText)
@@ -25,7 +27,11 @@ std::optional<LONG> ReadInteger(const std::string &sText)
 
 }  // namespace
 
-DWORD ScriptFunction::ArgType(int k) const { return dwArgTypes >> (TYPE_BITS * (k - 1)) & TYPE_MASK; }
+DWORD ScriptFunction::ArgType(int k) const
+{
+    if (k > TYPED_ARGS) return ARG_ANY;
+    return dwArgTypes >> (TYPE_BITS * (k - 1)) & TYPE_MASK;
+}
 
 std::string ScriptFunction::Signature() const
 {

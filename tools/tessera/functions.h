@@ -27,7 +27,7 @@ struct ScriptFunction {
     int nMinArgs;
     int nOptArgs;
 
-    // The declared type of argument k, from 1.
+    // The declared type of argument k, from 1; any value past the eighth.
     DWORD ArgType(int k) const;
     // For example "arraytolist(array [, string, integer, integer, integer])".
     std::string Signature() const;

@@ -2,6 +2,8 @@
 // and runs statements from -e, a file, standard input or a prompt.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <filesystem>

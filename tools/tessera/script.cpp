@@ -242,8 +242,7 @@ private:
             if (!bElement) CheckShape(expr);
             return expr;
         default:
-            throw ScriptError(token.pos, "expected a value, found " + Describe(token),
-                              token.tok == Tok::Eof && bInsideList);
+            throw ScriptError(token.pos, "expected a value, found " + Describe(token));
         }
     }
 
@@ -251,28 +250,22 @@ private:
     // is incomplete rather than wrong.
     std::vector<Expr> List(const Token &open, Tok close, char chClose, bool bElements)
     {
-        SourcePos openPos = open.pos;
-        char chOpen = open.sText[0];
-        bool bWasInside = bInsideList;
-        bInsideList = true;
+        ScriptError unclosed(open.pos, "'" + open.sText + "' is not closed", true);
         std::vector<Expr> items;
         if (Peek().tok == close) {
             Take();
-            bInsideList = bWasInside;
             return items;
         }
         for (;;) {
+            if (Peek().tok == Tok::Eof) throw unclosed;
             items.push_back(Expression(bElements));
             const Token &next = Take();
-            if (next.tok == close) break;
-            if (next.tok == Tok::Eof)
-                throw ScriptError(openPos, std::string("'") + chOpen + "' is not closed", true);
+            if (next.tok == close) return items;
+            if (next.tok == Tok::Eof) throw unclosed;
             if (next.tok != Tok::Comma)
                 throw ScriptError(next.pos, std::string("expected ',' or '") + chClose + "', found " +
                                                 Describe(next));
         }
-        bInsideList = bWasInside;
-        return items;
     }
 
     // An integer when the text has neither fraction nor exponent. Signs are
@@ -327,7 +320,6 @@ private:
 
     std::vector<Token> tokens;
     std::size_t nAt = 0;
-    bool bInsideList = false;
 };
 
 }  // namespace

@@ -38,7 +38,7 @@ OPTIONS
         directory of the tessera program.
     --trace
         Before each call, print the call with its arguments as the host
-        passes them (forms joined by |, arrays as #N); after it, every
+        passes them (forms joined by |, arrays by number); after it, every
         request the extender made of the host (describe, create, get,
         store, clear, free) with the array and the five indices, a status
         other than 0, and a count by kind. Also notes the arrays made from
