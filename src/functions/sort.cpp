@@ -28,9 +28,6 @@ constexpr LONG TEXT_SLACK = 2;
 constexpr LONG ROW_COPY_WORK_SPACE = 1024;
 // Room for a number's text: 12 bytes for an integer, 19 for a double.
 constexpr int NUMBER_TEXT_SIZE = 32;
-// Below this many keys a comparison sort costs less than the radix
-// passes' fixed work (the histograms) and their extra block.
-constexpr LONG RADIX_MIN_KEYS = 256;
 // The radix sort moves records by one byte of their key at a time.
 constexpr int RADIX_BITS = 8;
 constexpr int RADIX_BUCKETS = 1 << RADIX_BITS;

@@ -36,9 +36,15 @@ void QuickSort(SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind);
 
 KeyOrder ClassifyKeys(const SortKey *lpKeys, LONG nKeys);
 
-// Sorts keys whose order is total (anything but ORDER_MIXED) into the one
-// arrangement Key1GreaterThanKey2 allows, in n log n at worst. Numeric
-// orders of many keys take one call block of the key block's size.
+// Below this many keys a comparison sort costs less than the radix
+// passes' fixed work (the histograms) and their extra block.
+constexpr LONG RADIX_MIN_KEYS = 256;
+
+// Sorts keys into the order of Key1GreaterThanKey2, classified as order.
+// A total order has one arrangement only, reached in n log n at worst; for
+// numbers of many keys with one call block of the key block's size, the
+// tie-break by row then coming from a stable sort of keys that stand in
+// row order, as the gathering leaves them. ORDER_MIXED takes QuickSort.
 void SortConsistentKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, KeyOrder order,
                         LONG bCaseBlind);
 
