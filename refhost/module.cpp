@@ -1,0 +1,127 @@
+// The extender's two entry points: linked in, or resolved in a library that
+// the module loads and unloads.
+#include <stdexcept>
+
+#include "refhost/refhost.h"
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
+
+namespace refhost {
+
+namespace {
+
+#ifdef _WIN32
+// The decorated export names a host looks up, and the ordinals behind them.
+constexpr char szExtender2Name[] = "_WILExtender2@40";
+constexpr char szQueryName[] = "_WILExtenderQuery@12";
+constexpr WORD EXTENDER2_ORDINAL = 1;
+constexpr WORD QUERY_ORDINAL = 2;
+
+// GetProcAddress hands back a generic function address; the cast goes
+// through an object pointer, as the export's real type is known only here.
+template <typename Fn>
+Fn Resolve(HMODULE hModule, LPCSTR lpszName)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(hModule, lpszName)));
+}
+#else
+constexpr char szExtender2Name[] = "WILExtender2";
+constexpr char szQueryName[] = "WILExtenderQuery";
+
+template <typename Fn>
+Fn Resolve(void *hLibrary, const char *lpszName)
+{
+    return reinterpret_cast<Fn>(dlsym(hLibrary, lpszName));
+}
+#endif
+
+}  // namespace
+
+ExtenderModule::ExtenderModule(WILExtender2Fn lpfnExtender2, WILExtenderQueryFn lpfnQuery)
+    : lpfnExtender2(lpfnExtender2), lpfnQuery(lpfnQuery)
+{
+}
+
+// Both exports must be found, or the module is of no use to a host.
+ExtenderModule ExtenderModule::Load(const std::string &sPath)
+{
+    ExtenderModule module;
+#ifdef _WIN32
+    HMODULE hModule = LoadLibraryA(sPath.c_str());
+    if (!hModule) throw std::runtime_error("cannot load " + sPath);
+    module.hLibrary = hModule;
+    module.lpfnExtender2 = Resolve<WILExtender2Fn>(hModule, szExtender2Name);
+    module.lpfnQuery = Resolve<WILExtenderQueryFn>(hModule, szQueryName);
+#else
+    module.hLibrary = dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module.hLibrary) throw std::runtime_error("cannot load " + sPath + ": " + dlerror());
+    module.lpfnExtender2 = Resolve<WILExtender2Fn>(module.hLibrary, szExtender2Name);
+    module.lpfnQuery = Resolve<WILExtenderQueryFn>(module.hLibrary, szQueryName);
+#endif
+    if (!module.lpfnExtender2 || !module.lpfnQuery)
+        throw std::runtime_error(sPath + " lacks the extender's exports");
+    return module;
+}
+
+#ifdef _WIN32
+ExtenderModule ExtenderModule::LoadByOrdinal(const std::string &sPath)
+{
+    ExtenderModule module;
+    HMODULE hModule = LoadLibraryA(sPath.c_str());
+    if (!hModule) throw std::runtime_error("cannot load " + sPath);
+    module.hLibrary = hModule;
+    module.lpfnExtender2 = Resolve<WILExtender2Fn>(hModule, MAKEINTRESOURCEA(EXTENDER2_ORDINAL));
+    module.lpfnQuery = Resolve<WILExtenderQueryFn>(hModule, MAKEINTRESOURCEA(QUERY_ORDINAL));
+    if (!module.lpfnExtender2 || !module.lpfnQuery)
+        throw std::runtime_error(sPath + " lacks the extender's ordinals");
+    return module;
+}
+#endif
+
+ExtenderModule::ExtenderModule(ExtenderModule &&other) noexcept
+    : lpfnExtender2(std::exchange(other.lpfnExtender2, nullptr)),
+      lpfnQuery(std::exchange(other.lpfnQuery, nullptr)),
+      hLibrary(std::exchange(other.hLibrary, nullptr))
+{
+}
+
+ExtenderModule &ExtenderModule::operator=(ExtenderModule &&other) noexcept
+{
+    if (this != &other) {
+        Unload();
+        lpfnExtender2 = std::exchange(other.lpfnExtender2, nullptr);
+        lpfnQuery = std::exchange(other.lpfnQuery, nullptr);
+        hLibrary = std::exchange(other.hLibrary, nullptr);
+    }
+    return *this;
+}
+
+ExtenderModule::~ExtenderModule() { Unload(); }
+
+void ExtenderModule::Unload()
+{
+    if (!hLibrary) return;
+#ifdef _WIN32
+    FreeLibrary(static_cast<HMODULE>(hLibrary));
+#else
+    dlclose(hLibrary);
+#endif
+    hLibrary = nullptr;
+}
+
+LONG ExtenderModule::QueryNameAndVersion(std::string *lpsName, LONG nBufferSize) const
+{
+    std::string sBuffer(nBufferSize > 0 ? static_cast<std::size_t>(nBufferSize) : 1, '\0');
+    LONG nVersion = lpfnQuery(QUERY_NAME_AND_VERSION, sBuffer.data(), nBufferSize);
+    if (lpsName) *lpsName = sBuffer.c_str();
+    return nVersion;
+}
+
+LONG ExtenderModule::QueryInterfaceLevel(const std::vector<LONG> &levels) const
+{
+    return lpfnQuery(QUERY_INTERFACE_LEVEL, const_cast<LONG *>(levels.data()), static_cast<LONG>(levels.size()));
+}
+
+}  // namespace refhost

@@ -1,0 +1,94 @@
+// A ready host and extender for end-to-end tests in either build: natively
+// the extender is linked in (so that its allocations can be counted and
+// failed), on Win32 tessera.dll is loaded from the test program's directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "refhost/refhost.h"
+
+namespace harness {
+
+// Function codes of the script functions, as the function table gives them.
+enum : LONG {
+    FN_VERSION = 10,
+    FN_SORT = 11,
+    FN_SORT_NC = 12,
+    FN_DUPLICATE = 13,
+    FN_RESIZE = 14,
+    FN_ARRAYIZE_BYTES = 15,
+    FN_TO_LIST = 16,
+    FN_LOCATE = 17,
+    FN_LOCATE_NC = 18,
+    FN_CLEAR = 19,
+};
+
+// Kinds the host receives with a result or an error.
+enum : LONG {
+    KIND_OK = 0,
+    KIND_PLAIN = -1,
+    KIND_HOST_OR_MEMORY = -3,
+    KIND_VARIANT_VALUE = 0x200,
+};
+
+// The extender under test, loaded once per test program.
+const refhost::ExtenderModule &Extender();
+// Where the loadable extender lies: tessera.dll beside the test program, or
+// the native shared object the build made.
+std::string LibraryPath();
+
+// The text of a string-table message with its "%s" replaced by sParam, as
+// the host receives it; "" for an id without a text.
+std::string MessageText(LONG nId, const std::string &sParam = "");
+// The message a failed host request of a family reaches the host with: the
+// family's own message for statuses 1 to nLimit, its plain one otherwise.
+std::string HostFailureText(LONG nBase, LONG nLimit, LONG nStatus);
+
+// Blocks the extender holds; natively only, where its allocator is ours.
+// Win32 answers 0: its allocator is the system's and cannot be counted.
+long ExtenderBlocks();
+
+// A host with the extender initialized, terminated again at the end.
+class HostTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Expects exactly one callback, a failure of the given kind and text.
+    static void ExpectFailure(const refhost::Outcome &outcome, LONG nKind, const std::string &sText);
+
+    refhost::Host host;
+};
+
+// Fails the k-th host request (of any kind) with nStatus for k = 1, 2, ...
+// and hands each faulted run's outcome and the failed request to check,
+// until a run completes without reaching its k-th request; that last run's
+// outcome goes to done. Returns the number of faulted runs.
+template <typename Run, typename Check, typename Done>
+long SweepRequestFaults(refhost::Host &host, LONG nStatus, Run &&run, Check &&check, Done &&done)
+{
+    // A run of the test arrays makes far fewer requests than this.
+    constexpr long MAX_RUNS = 100000;
+    for (long k = 1; k < MAX_RUNS; ++k) {
+        host.ClearFaults();
+        host.ResetLog();
+        host.FailRequest(refhost::RequestKind::Any, k, nStatus);
+        refhost::Outcome outcome = run();
+        host.ClearFaults();
+        if (host.FiredFaults().empty()) {
+            done(outcome);
+            return k - 1;
+        }
+        SCOPED_TRACE("request " + std::to_string(k) + " (" +
+                     refhost::RequestName(host.FiredFaults()[0].kind) + ") failed with " +
+                     std::to_string(nStatus));
+        check(outcome, host.FiredFaults()[0]);
+        if (testing::Test::HasFatalFailure()) return k;
+    }
+    ADD_FAILURE() << "the sweep did not end";
+    return MAX_RUNS;
+}
+
+}  // namespace harness
