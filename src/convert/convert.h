@@ -17,6 +17,11 @@ void LongToString(LONG nValue, LPSTR lpszBuffer);
 // Room for the longest floating text, '-99999999.99999998', and its NUL.
 constexpr int DOUBLE_TEXT_SIZE = 19;
 
+// The infinities DoubleToString tells apart by equality; every value below
+// Infinite and not a NaN is an ordinary number.
+extern const double Infinite;
+extern const double NegativeInfinite;
+
 // Reads a whole text as a decimal number: 1 with *lpValue set, or 0.
 LONG StringToDouble(LPCSTR lpszText, double *lpValue);
 

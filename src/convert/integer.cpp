@@ -3,19 +3,7 @@
 
 #include <cstdint>
 
-namespace {
-
-constexpr CHAR BLANK = ' ';
-
-bool IsDigit(CHAR ch) { return ch >= '0' && ch <= '9'; }
-
-LPCSTR SkipBlanks(LPCSTR lpsz)
-{
-    while (*lpsz == BLANK) ++lpsz;
-    return lpsz;
-}
-
-}  // namespace
+#include "convert/scan.h"
 
 // Accepts blanks, at most one sign, digits, blanks, end. The magnitude is held
 // in 64 bits and tested after every digit, so no run of digits can wrap it.

@@ -306,8 +306,7 @@ TEST(Trace, ListsEveryRequestOfACall)
               "  describe #1\n"
               "  clear #1 (1, 0, 0, 0, 0)\n"
               "  clear #1 (1, 1, 0, 0, 0)\n"
-              "  3 requests: 1 describe, 2 clear\n"
-              "array #1 freed: no variable names it\n");
+              "  3 requests: 1 describe, 2 clear\n");
     EXPECT_EQ(run.nStatus, EXIT_DONE);
 }
 

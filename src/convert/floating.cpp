@@ -1,0 +1,295 @@
+// Decimal text to and from doubles, digit by digit. Every floating step is
+// one double operation rounded to nearest, in the order written here: the
+// build keeps SSE2 arithmetic and forbids fused multiply-add, so both builds
+// give the same bits. Nothing here goes through x87 or a library routine.
+#include "convert/convert.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "convert/scan.h"
+
+const double Infinite = std::numeric_limits<double>::infinity();
+const double NegativeInfinite = -std::numeric_limits<double>::infinity();
+
+namespace {
+
+// Digits a mantissa keeps: 999999999999999999 still fits in 64 bits.
+constexpr int MAX_COUNTED_DIGITS = 18;
+// The largest decimal exponent of the integer mantissa: 1e308 is finite.
+constexpr std::int64_t MAX_EXPONENT = 308;
+// The smallest: 1 / 1e307 is still a normal double, so no text ever makes
+// a subnormal.
+constexpr std::int64_t MIN_EXPONENT = -307;
+// A written exponent stops growing past this: no text could hold enough
+// dropped digits to bring it back within the bounds, and ten times it plus
+// any digit adjustment still fits in 64 bits, so it can never wrap.
+constexpr std::int64_t EXPONENT_CEILING = 100000000000000000LL;
+
+// 10^(2^k) for k = 0 to 8, then the starting product: every bit of an
+// exponent up to 308 < 2^9 has its entry. Up to 1e16 the entries are exact.
+constexpr double PowerTable[] = {1e1, 1e2, 1e4, 1e8, 1e16, 1e32, 1e64, 1e128, 1e256, 1.0};
+// The bits of |e| that have an entry in PowerTable.
+constexpr int POWER_BITS = 9;
+// Where the product 10^|e| starts.
+constexpr int POWER_START = 9;
+static_assert(sizeof PowerTable / sizeof PowerTable[0] == POWER_START + 1);
+static_assert(MAX_EXPONENT < (1 << POWER_BITS) && -MIN_EXPONENT < (1 << POWER_BITS));
+
+// Significant bits of a double: integers up to 2^53 convert exactly.
+constexpr int DOUBLE_BITS = 53;
+// A mantissa converts in two halves of this many bits; each half fits a
+// signed 32-bit integer, the widest integer SSE2 converts on the 32-bit build.
+constexpr int HALF_BITS = 26;
+// 2^26, which puts the upper half in its place without a rounding.
+constexpr double HALF_SCALE = 67108864.0;
+
+// The sign test and the zero test of DoubleToString.
+constexpr double ZERO = 0.0;
+// Below 1 a number is scaled up, at or above it down.
+constexpr double ONE = 1.0;
+// The last scaling step brings an exponent-notation number into [1, 10).
+constexpr double TEN = 10.0;
+// Coarse steps of a hundred decimal places, so that even the largest and the
+// smallest double take only three of them.
+constexpr LONG COARSE_PLACES = 100;
+constexpr double COARSE_FACTOR = 1e100;
+// Below this a number is scaled up by COARSE_FACTOR.
+constexpr double COARSE_SMALL = 1e-100;
+// Numbers up to this are written in fixed notation; above it they are scaled
+// down by it, a fine step of eight places.
+constexpr LONG FINE_PLACES = 8;
+constexpr double FIXED_LARGE = 1e8;
+// Numbers from this up to 1 are written in fixed notation; below it they are
+// scaled up by FIXED_LARGE.
+constexpr double FIXED_SMALL = 1e-8;
+// Places of the fraction, which is cut there and never rounded.
+constexpr int FRACTION_DIGITS = 8;
+// 10^FRACTION_DIGITS: brings those places in front of the point.
+constexpr double FRACTION_SCALE = 1e8;
+// Exponents below this get a leading zero: the exponent has two digits at least.
+constexpr LONG TWO_DIGIT_EXPONENT = 10;
+
+// Texts of the values that are not numbers; no number text starts with
+// these bytes, so they sort apart from every number.
+constexpr CHAR szInfinite[] = "+\xFF";
+constexpr CHAR szNegativeInfinite[] = "-\x01";
+constexpr CHAR szNotANumber[] = "\xFF";
+
+// Converts a mantissa with one rounding to nearest, ties to even, done in
+// integers: the 32-bit build has no SSE2 conversion of a 64-bit integer, and
+// the x87 one would follow whatever rounding the host left in the x87 unit.
+// The two partial conversions and the scalings by powers of two are exact.
+double MantissaToDouble(std::uint64_t ullMantissa)
+{
+    int nDropped = 0;
+    while ((ullMantissa >> nDropped) >> DOUBLE_BITS != 0) ++nDropped;
+    std::uint64_t ullKept = ullMantissa >> nDropped;
+    if (nDropped > 0) {
+        const std::uint64_t ullHalf = std::uint64_t{1} << (nDropped - 1);
+        const std::uint64_t ullRest = ullMantissa & ((ullHalf << 1) - 1);
+        if (ullRest > ullHalf || (ullRest == ullHalf && (ullKept & 1) != 0)) ++ullKept;
+    }
+    // ullKept is at most 2^53 now, so both halves fit 27 bits; a mantissa
+    // below 10^18 < 2^60 drops at most 7 bits.
+    const LONG nHigh = static_cast<LONG>(ullKept >> HALF_BITS);
+    const LONG nLow = static_cast<LONG>(ullKept & ((std::uint64_t{1} << HALF_BITS) - 1));
+    return (static_cast<double>(nHigh) * HALF_SCALE + static_cast<double>(nLow)) *
+           static_cast<double>(LONG{1} << nDropped);
+}
+
+// 10^nMagnitude for 0 <= nMagnitude < 2^POWER_BITS, multiplied together from
+// the lowest bit up, as the exponent's own bits pick the entries.
+double MakePower(LONG nMagnitude)
+{
+    double dPower = PowerTable[POWER_START];
+    for (int k = 0; k < POWER_BITS; ++k)
+        if ((nMagnitude >> k & 1) != 0) dPower *= PowerTable[k];
+    return dPower;
+}
+
+// Scales m > 0 and returns the decimal exponent taken out of it: 0 when m is
+// from 1e-8 to 1e8 (fixed notation, m unchanged), else m ends in [1, 10).
+LONG ScaleToDigits(double &m)
+{
+    LONG x = 0;
+    if (m < ONE) {
+        for (; m < COARSE_SMALL; x -= COARSE_PLACES) m *= COARSE_FACTOR;
+        for (; m < FIXED_SMALL; x -= FINE_PLACES) m *= FIXED_LARGE;
+        if (x != 0)
+            for (; m < ONE; --x) m *= TEN;
+    } else {
+        for (; m > COARSE_FACTOR; x += COARSE_PLACES) m /= COARSE_FACTOR;
+        for (; m > FIXED_LARGE; x += FINE_PLACES) m /= FIXED_LARGE;
+        if (x != 0)
+            for (; m >= TEN; ++x) m /= TEN;
+    }
+    return x;
+}
+
+// Copies a text without its NUL and returns where the copy ends.
+LPSTR WriteText(LPSTR lpsz, LPCSTR lpszText)
+{
+    while (*lpszText != '\0') *lpsz++ = *lpszText++;
+    return lpsz;
+}
+
+// Writes a non-negative integer in decimal and returns where it ends.
+LPSTR WriteDecimal(LPSTR lpsz, LONG nValue)
+{
+    CHAR szDigits[LONG_TEXT_SIZE];
+    LongToString(nValue, szDigits);
+    return WriteText(lpsz, szDigits);
+}
+
+// Writes 1 <= nFraction <= 99999999 as eight places with leading zeros and
+// without trailing zeros; at least one place stays because one is not 0.
+LPSTR WriteFraction(LPSTR lpsz, LONG nFraction)
+{
+    CHAR szPlaces[FRACTION_DIGITS];
+    int nKept = 0;
+    for (int i = FRACTION_DIGITS - 1; i >= 0; --i, nFraction /= 10) {
+        szPlaces[i] = static_cast<CHAR>('0' + nFraction % 10);
+        if (nKept == 0 && szPlaces[i] != '0') nKept = i + 1;
+    }
+    for (int i = 0; i < nKept; ++i) *lpsz++ = szPlaces[i];
+    return lpsz;
+}
+
+}  // namespace
+
+// Reads blanks, a sign, a mantissa with at most one point, an exponent part
+// and blanks. At most 18 digits count, from the first significant integer
+// digit or else from the point; later integer digits only move the exponent,
+// later fraction digits are dropped. The exponent e of the integer mantissa
+// must lie in -307..308, whatever the mantissa, and the double is made once
+// at the end.
+//
+// A mantissa above 2^53 is rounded to a double before it is scaled, so such
+// long texts take two roundings and may differ from the nearest double in
+// the last bit; shorter mantissas convert exactly and take one.
+LONG StringToDouble(LPCSTR lpszText, double *lpValue)
+{
+    LPCSTR lpsz = SkipBlanks(lpszText);
+    bool bNegative = false;
+    if (*lpsz == '-') {
+        bNegative = true;
+        ++lpsz;
+    } else if (*lpsz == '+') {
+        ++lpsz;
+    }
+    bool bPointSeen = false;
+    if (*lpsz == '.') {
+        bPointSeen = true;
+        ++lpsz;
+    }
+    if (!IsDigit(*lpsz)) return 0;
+
+    std::uint64_t ullMantissa = 0;
+    int nCounted = 0;
+    // Dropped integer digits push it up, so it is bounded by the text's length.
+    std::int64_t llAdjust = 0;
+    if (!bPointSeen) {
+        while (*lpsz == '0') ++lpsz;
+        for (; IsDigit(*lpsz); ++lpsz) {
+            if (nCounted == MAX_COUNTED_DIGITS) {
+                ++llAdjust;
+            } else {
+                ++nCounted;
+                ullMantissa = ullMantissa * 10 + static_cast<unsigned>(*lpsz - '0');
+            }
+        }
+        if (*lpsz == '.') {
+            bPointSeen = true;
+            ++lpsz;
+        }
+    }
+    if (bPointSeen) {
+        for (; IsDigit(*lpsz); ++lpsz) {
+            if (nCounted == MAX_COUNTED_DIGITS) continue;
+            ++nCounted;
+            ullMantissa = ullMantissa * 10 + static_cast<unsigned>(*lpsz - '0');
+            --llAdjust;
+        }
+    }
+
+    bool bExponentNegative = false;
+    std::int64_t llWritten = 0;
+    if (*lpsz == 'E' || *lpsz == 'e') {
+        ++lpsz;
+        if (*lpsz == '-') {
+            bExponentNegative = true;
+            ++lpsz;
+        } else if (*lpsz == '+') {
+            ++lpsz;
+        }
+        for (; IsDigit(*lpsz); ++lpsz)
+            if (llWritten <= EXPONENT_CEILING) llWritten = llWritten * 10 + (*lpsz - '0');
+    }
+    if (*SkipBlanks(lpsz) != '\0') return 0;
+
+    const std::int64_t llExponent = (bExponentNegative ? -llWritten : llWritten) + llAdjust;
+    if (llExponent > MAX_EXPONENT || llExponent < MIN_EXPONENT) return 0;
+
+    const double dPower = MakePower(static_cast<LONG>(llExponent < 0 ? -llExponent : llExponent));
+    double dResult = MantissaToDouble(ullMantissa);
+    dResult = llExponent < 0 ? dResult / dPower : dResult * dPower;
+    *lpValue = bNegative ? -dResult : dResult;
+    return 1;
+}
+
+// Writes the infinities and NaN as marker texts; other numbers from 1e-8 to
+// 1e8 in fixed notation, the rest scaled into [1, 10) with an exponent; in
+// both cases the fraction is cut after eight places. The longest text is
+// '-99999999.99999998', 18 characters.
+void DoubleToString(double dValue, LPSTR lpszBuffer)
+{
+    LPSTR lpsz = lpszBuffer;
+    if (dValue == Infinite) {
+        *WriteText(lpsz, szInfinite) = '\0';
+        return;
+    }
+    if (dValue == NegativeInfinite) {
+        *WriteText(lpsz, szNegativeInfinite) = '\0';
+        return;
+    }
+    if (!(dValue < Infinite)) {
+        *WriteText(lpsz, szNotANumber) = '\0';
+        return;
+    }
+    // Negative zero is not below zero and so is written without a sign.
+    if (dValue < ZERO) {
+        *lpsz++ = '-';
+        dValue = -dValue;
+    }
+
+    // Zero would never leave the scaling loops; it is written as it stands.
+    double m = dValue;
+    const LONG x = m == ZERO ? 0 : ScaleToDigits(m);
+
+    // m is at most 1e8 here, so its integer part fits and f is exact.
+    const LONG nInteger = static_cast<LONG>(m);
+    lpsz = WriteDecimal(lpsz, nInteger);
+    const double f = m - static_cast<double>(nInteger);
+    // f is at most 1 - 2^-53, and f * 1e8 then rounds to the double below 1e8
+    // (they lie 2^-26 apart there), so the cut never carries into the integer.
+    const LONG nFraction = static_cast<LONG>(f * FRACTION_SCALE);
+    if (nFraction == 0) {
+        if (x == 0) {
+            *WriteText(lpsz, ".0") = '\0';
+            return;
+        }
+    } else {
+        *lpsz++ = '.';
+        lpsz = WriteFraction(lpsz, nFraction);
+    }
+
+    if (x != 0) {
+        *lpsz++ = 'e';
+        *lpsz++ = x < 0 ? '-' : '+';
+        const LONG nMagnitude = x < 0 ? -x : x;
+        if (nMagnitude < TWO_DIGIT_EXPONENT) *lpsz++ = '0';
+        lpsz = WriteDecimal(lpsz, nMagnitude);
+    }
+    *lpsz = '\0';
+}

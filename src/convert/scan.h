@@ -1,0 +1,17 @@
+// The characters both number parsers agree on: blank is 0x20 alone (TAB and
+// other white space are ordinary characters) and a digit is '0' to '9' (a
+// byte of 0x80 or above never is, whatever the sign of char).
+#pragma once
+
+#include "platform/platform.h"
+
+constexpr CHAR BLANK = ' ';
+
+inline bool IsDigit(CHAR ch) { return ch >= '0' && ch <= '9'; }
+
+// The first character at or after lpsz that is not a blank.
+inline LPCSTR SkipBlanks(LPCSTR lpsz)
+{
+    while (*lpsz == BLANK) ++lpsz;
+    return lpsz;
+}
