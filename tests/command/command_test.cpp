@@ -339,6 +339,35 @@ TEST(Trace, AFailedCallFreesItsResultArray)
 }
 
 // ---------------------------------------------------------------------------
+// An extender that breaks the host's rules: the command says so instead of
+// printing a result it cannot trust, and names what a call left behind.
+
+const ErrorCase BrokenRuleCases[] = {
+    {"NoResultCallback", "misbehave(0)", "",
+     "-e:1:1: error: the extender made 0 result callbacks for one call\n    misbehave(0)\n    ^\n"},
+    {"TwoResultCallbacks", "misbehave(4)", "",
+     "-e:1:1: error: the extender made 2 result callbacks for one call\n    misbehave(4)\n    ^\n"},
+    {"ForeignHostParameter", "misbehave(1)", "7\n",
+     "warning: the result callback did not carry the call's host parameter and services\n"},
+    {"ArrayLeftInTheHost", "misbehave(2)", "7\n",
+     "warning: the call left 1 array in the host that it did not return\n"},
+    {"ChangedArguments", "misbehave(3)", "7\n", "warning: the extender changed its argument records\n"},
+};
+
+class BrokenRule : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(BrokenRule, IsReported)
+{
+    Finished run = RunCommand({"--dll", FAKE_EXTENDER_PATH, "-e", GetParam().lpszScript});
+    EXPECT_EQ(run.sOut, GetParam().lpszOut);
+    EXPECT_EQ(run.sErr, GetParam().lpszErr);
+    EXPECT_EQ(run.nStatus, run.sOut.empty() ? EXIT_EXTENDER : EXIT_DONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extender, BrokenRule, testing::ValuesIn(BrokenRuleCases),
+                         [](const auto &info) { return std::string(info.param.lpszName); });
+
+// ---------------------------------------------------------------------------
 // Printing.
 
 struct PrintCase {
@@ -451,6 +480,11 @@ const UsageCase UsageCases[] = {
     {"MissingFile", {"/nonexistent/script"}, "tessera: cannot read /nonexistent/script: No such file"},
     {"MissingLibrary", {"--dll", "/nonexistent/libtessera.so", "-e", "1"},
      "tessera: cannot load /nonexistent/libtessera.so"},
+    {"NotAnExtender", {"--dll", "libc.so.6", "-e", "1"}, "tessera: libc.so.6 lacks the extender's exports\n"},
+    {"RefusedInitialization", {"--dll", FAKE_EXTENDER_REFUSING_PATH, "-e", "1"},
+     "tessera: " FAKE_EXTENDER_REFUSING_PATH ": the extender refused to initialize: this extender refuses every host\n"},
+    {"NoInterfaceLevel", {"--dll", FAKE_EXTENDER_LEVELLESS_PATH, "-e", "1"},
+     "tessera: " FAKE_EXTENDER_LEVELLESS_PATH ": the extender does not speak interface level 4\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Usage, testing::ValuesIn(UsageCases),

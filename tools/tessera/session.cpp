@@ -68,6 +68,7 @@ Session::~Session()
 
 void Session::Execute(const Statement &statement)
 {
+    // Temporaries go also when the statement fails half-way.
     struct Sweep {
         Session *lpSession;
         ~Sweep() { lpSession->FreeUnnamedArrays(); }
@@ -172,7 +173,9 @@ refhost::Value Session::Call(const Expr &call)
     if (!outcome.bArgumentsIntact) diag << "warning: the extender changed its argument records\n";
     bool bArray = outcome.nKind == 0 && outcome.value.fType == WV_ARRAY;
     long nLeft = host.LiveArrays() - nLiveBefore - (bArray ? 1 : 0);
-    if (nLeft > 0) diag << "warning: the call left " << nLeft << " arrays in the host that it did not return\n";
+    if (nLeft > 0)
+        diag << "warning: the call left " << nLeft << (nLeft == 1 ? " array" : " arrays")
+             << " in the host that it did not return\n";
 
     if (outcome.nKind != 0)
         throw ExtenderError(call.pos, "error (kind " + std::to_string(outcome.nKind) + "): " + outcome.Message());
