@@ -11,8 +11,6 @@ namespace refhost {
 
 namespace {
 
-// Dimensions an array can have, and so indices a request carries.
-constexpr int MAX_DIMS = 5;
 // A misbehaving extender that never ends its table must not hang the host.
 constexpr LONG MAX_TABLE_ENTRIES = 1000;
 // The string space's first chunk; later ones double, so a call that hands

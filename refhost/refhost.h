@@ -307,7 +307,7 @@ public:
     // -- The extender's life. Initialize first; the destructor terminates.
 
     // Code -1: returns the extender's answer (10, or -1 with the message
-    // left in *lpsMessage).
+    // left in *lpsMessage). The module must outlive the host's use of it.
     LONG Initialize(const ExtenderModule &module, std::string *lpsMessage = nullptr,
                     LONG nBufferSize = INIT_MESSAGE_SIZE);
     bool Initialized() const { return bInitialized; }
@@ -360,7 +360,7 @@ public:
     // A record for a value as the host passes an argument: its text copied
     // into the string space. An array value names the array.
     WilValue ToRecord(const Value &value);
-    // The value a record holds, read as the host reads a store.
+    // The value a record holds, reading only the forms its flags announce.
     Value FromRecord(const WilValue &record) const;
     // The array a record names, or no array.
     static ArrayHandle HandleOf(const WilValue &record);

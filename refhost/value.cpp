@@ -2,6 +2,7 @@
 // and the counted interface that VARIANT elements carry.
 #include <stdexcept>
 
+#include "host/host.h"
 #include "refhost/refhost.h"
 
 namespace refhost {
@@ -158,13 +159,6 @@ std::ostream &operator<<(std::ostream &os, const ArrayHandle &h) { return os << 
 // ---------------------------------------------------------------------------
 // ArrayContents
 
-namespace {
-
-// The deepest nesting an array literal may have: one level per dimension.
-constexpr std::size_t MAX_DIMS = 5;
-
-}  // namespace
-
 struct NestedAccess {
     static bool IsList(const Nested &node) { return node.bList; }
     static const std::vector<Nested> &Items(const Nested &node) { return node.items; }
@@ -199,7 +193,8 @@ ArrayContents ArrayContents::Of(const Nested &literal)
         if (NestedAccess::Items(*lp).empty()) throw std::invalid_argument("empty array literal");
         contents.dims.push_back(static_cast<DWORD>(NestedAccess::Items(*lp).size()));
     }
-    if (contents.dims.empty() || contents.dims.size() > MAX_DIMS)
+    // One level of the literal per dimension.
+    if (contents.dims.empty() || contents.dims.size() > static_cast<std::size_t>(MAX_DIMS))
         throw std::invalid_argument("an array literal has 1 to 5 levels");
     Flatten(literal, 0, contents.dims, &contents.elements);
     return contents;

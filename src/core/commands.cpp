@@ -75,18 +75,18 @@ void SortRows(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs, LONG b
                 IntArg(lpvvArgs, nArgs, 5, -1));
 }
 
-void ArraySortOperation(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
+void UnpackArraySort(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
 {
     SortRows(lpContext, lpvvArgs, nArgs, 0);
 }
 
-void ArraySortNCOperation(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
+void UnpackArraySortNC(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
 {
     SortRows(lpContext, lpvvArgs, nArgs, 1);
 }
 
 // ArrayToList(array [, delimiter [, column [, first [, last]]]]).
-void ArrayToListOperation(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
+void UnpackArrayToList(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
 {
     ArrayToList(lpContext, &lpvvArgs[0], CharArg(lpvvArgs, nArgs, 2, DEFAULT_DELIMITER),
                 IntArg(lpvvArgs, nArgs, 3, 0), IntArg(lpvvArgs, nArgs, 4, 0),
@@ -100,14 +100,43 @@ void LocateItem(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs, LONG
                     IntArg(lpvvArgs, nArgs, 4, 0), IntArg(lpvvArgs, nArgs, 5, -1));
 }
 
-void ArrayItemLocateOperation(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
+void UnpackArrayItemLocate(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
 {
     LocateItem(lpContext, lpvvArgs, nArgs, 0);
 }
 
-void ArrayItemLocateNCOperation(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
+void UnpackArrayItemLocateNC(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
 {
     LocateItem(lpContext, lpvvArgs, nArgs, 1);
+}
+
+// ArrayDuplicate(array).
+void UnpackArrayDuplicate(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG)
+{
+    ArrayDuplicate(lpContext, &lpvvArgs[0]);
+}
+
+// ArrayResize(array, value, size1 [, size2 ... size5]): absent sizes are 0.
+void UnpackArrayResize(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
+{
+    ArrayResize(lpContext, &lpvvArgs[0], &lpvvArgs[1], lpvvArgs[2].lValue,
+                IntArg(lpvvArgs, nArgs, 4, 0), IntArg(lpvvArgs, nArgs, 5, 0),
+                IntArg(lpvvArgs, nArgs, 6, 0), IntArg(lpvvArgs, nArgs, 7, 0));
+}
+
+// ArrayizeBytes(text).
+void UnpackArrayizeBytes(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG)
+{
+    ArrayizeBytes(lpContext, lpvvArgs[0].lpString);
+}
+
+// ArrayClear(array [, index1 ... index5]): the indices after the array are
+// counted; absent ones are 0.
+void UnpackArrayClear(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
+{
+    ArrayClear(lpContext, &lpvvArgs[0], nArgs - 1, IntArg(lpvvArgs, nArgs, 2, 0),
+               IntArg(lpvvArgs, nArgs, 3, 0), IntArg(lpvvArgs, nArgs, 4, 0),
+               IntArg(lpvvArgs, nArgs, 5, 0), IntArg(lpvvArgs, nArgs, 6, 0));
 }
 
 }  // namespace
@@ -116,18 +145,21 @@ void ArrayItemLocateNCOperation(ExtenderContext *lpContext, WilValue *lpvvArgs, 
 // script's own spelling.
 const CommandEntry CommandExtTable[] = {
     {{10, KIND_FUNCTION, 0x00, 0, 0, 1, 0, 0, "TesseraVersion"}, TesseraVersion},
-    {{11, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 4, 0, 0, "ArraySort"}, ArraySortOperation},
-    {{12, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 4, 0, 0, "ArraySortNC"}, ArraySortNCOperation},
-    {{13, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 0, 0, 0, "ArrayDuplicate"}, nullptr},
-    {{14, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_ANY), 0, 3, 4, 0, 0, "ArrayResize"}, nullptr},
-    {{15, KIND_FUNCTION, ArgTypes(ARG_STRING), 0, 1, 0, 0, 0, "ArrayizeBytes"}, nullptr},
+    {{11, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 4, 0, 0, "ArraySort"}, UnpackArraySort},
+    {{12, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 4, 0, 0, "ArraySortNC"}, UnpackArraySortNC},
+    {{13, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 0, 0, 0, "ArrayDuplicate"},
+     UnpackArrayDuplicate},
+    {{14, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_ANY), 0, 3, 4, 0, 0, "ArrayResize"},
+     UnpackArrayResize},
+    {{15, KIND_FUNCTION, ArgTypes(ARG_STRING), 0, 1, 0, 0, 0, "ArrayizeBytes"},
+     UnpackArrayizeBytes},
     {{16, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_STRING), 0, 1, 4, 0, 0, "ArrayToList"},
-     ArrayToListOperation},
+     UnpackArrayToList},
     {{17, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_ANY), 0, 2, 3, 0, 0, "ArrayItemLocate"},
-     ArrayItemLocateOperation},
+     UnpackArrayItemLocate},
     {{18, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_ANY), 0, 2, 3, 0, 0, "ArrayItemLocateNC"},
-     ArrayItemLocateNCOperation},
-    {{19, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 5, 0, 0, "ArrayClear"}, nullptr},
+     UnpackArrayItemLocateNC},
+    {{19, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 5, 0, 0, "ArrayClear"}, UnpackArrayClear},
     {{END_OF_TABLE, 0, 0, 0, 0, 0, 0, 0, ""}, nullptr},
 };
 

@@ -22,10 +22,6 @@ constexpr DWORD NOKEY_FLAGS = WV_NOKEY_INT | WV_NOKEY_INT2;
 constexpr LONG TEXT_BLOCK_SIZE = 1024;
 // Each packed text takes its characters, its NUL and one byte to spare.
 constexpr LONG TEXT_SLACK = 2;
-// Row copies pass string values through the work space, which is reused
-// only while larger than the request: reserving this much first keeps
-// every text shorter than it from making the work space grow.
-constexpr LONG ROW_COPY_WORK_SPACE = 1024;
 // Room for a number's text: 12 bytes for an integer, 19 for a double.
 constexpr int NUMBER_TEXT_SIZE = 32;
 // The radix sort moves records by one byte of their key at a time.

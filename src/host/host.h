@@ -19,6 +19,31 @@ enum : LONG {
     ARRAY_FREE = 4,
 };
 
+// Dimensions an array can have; a Subscript carries one index for each.
+constexpr int MAX_DIMS = 5;
+
+// A family of messages: base + status names the status's own message when
+// the status is 1 to the limit; any other failure gets the plain base + 1.
+struct StatusFamily {
+    LONG nBase;
+    LONG nLimit;
+};
+
+// The wrappers' families; each limit is the highest status whose own
+// message the family has for that request.
+constexpr StatusFamily GET_FAMILY = {2000, 16};
+constexpr StatusFamily STORE_FAMILY = {2100, 17};
+constexpr StatusFamily ARRAY_FAMILY = {2200, 15};
+constexpr StatusFamily CLEAR_FAMILY = {2300, 15};
+// The element copy of a row copy maps both of its requests up to 15 only.
+constexpr StatusFamily COPY_GET_FAMILY = {2000, 15};
+constexpr StatusFamily COPY_STORE_FAMILY = {2100, 15};
+
+// Row copies pass each element's text through the work space, which is
+// reused only while larger than the request: reserving this much first lets
+// every narrow text of up to 1021 characters (UTF-16: 509 units) reuse it.
+constexpr LONG ROW_COPY_WORK_SPACE = 1024;
+
 void GetArrayInfo(ExtenderContext *lpContext, WilValue *lpvvArray, ArrayInfo *lpInfo);
 void CreateArray(ExtenderContext *lpContext, WilValue *lpvvArray, ArrayInfo *lpInfo);
 void FetchArrayValue(ExtenderContext *lpContext, WilValue *lpvvArray, const Subscript *lpSub,
@@ -42,5 +67,9 @@ void DedEzovaStringToLocal(ExtenderContext *lpContext, WilValue *lpvvValue, Allo
 // The mapping of a failed request, shared with the row copy, which uses its
 // own limits: sets nError, kind -3 and the status as parameter.
 void MapHostStatus(ExtenderContext *lpContext, LONG nStatus, LONG nBase, LONG nLimit);
+void MapStatus(ExtenderContext *lpContext, LONG nStatus, StatusFamily family);
+// One request of the host's element service for the five indices.
+LONG RequestValue(ExtenderContext *lpContext, WilValue *lpvvArray, const DWORD dwIndex[5],
+                  WilValue *lpvvValue, LONG nRequest);
 // The variant rule after a successful get: 2000 with kind 0x200, released.
 void RefuseVariant(ExtenderContext *lpContext, WilValue *lpvvValue);

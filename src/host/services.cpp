@@ -4,22 +4,6 @@
 #include "core/messages.h"
 #include "host/host.h"
 
-namespace {
-
-// A family of messages: base + status names the status's own message when
-// the status is 1 to the limit; any other failure gets the plain base + 1.
-struct StatusFamily {
-    LONG nBase;
-    LONG nLimit;
-};
-
-constexpr StatusFamily GET_FAMILY = {2000, 16};
-constexpr StatusFamily STORE_FAMILY = {2100, 17};
-constexpr StatusFamily ARRAY_FAMILY = {2200, 15};
-constexpr StatusFamily CLEAR_FAMILY = {2300, 15};
-
-}  // namespace
-
 // A negative status is mapped like one above the limit: the family's plain
 // message with the status as parameter, never a number without a text.
 void MapHostStatus(ExtenderContext *lpContext, LONG nStatus, LONG nBase, LONG nLimit)
@@ -39,8 +23,7 @@ void RefuseVariant(ExtenderContext *lpContext, WilValue *lpvvValue)
     VariantClear(&lpvvValue->varData);
 }
 
-namespace {
-
+// The element service takes the indices by value, the record by address.
 LONG RequestValue(ExtenderContext *lpContext, WilValue *lpvvArray, const DWORD dwIndex[5],
                   WilValue *lpvvValue, LONG nRequest)
 {
@@ -49,16 +32,19 @@ LONG RequestValue(ExtenderContext *lpContext, WilValue *lpvvArray, const DWORD d
                                      nRequest);
 }
 
+// The same mapping with a request's family named once, where it is defined.
+void MapStatus(ExtenderContext *lpContext, LONG nStatus, StatusFamily family)
+{
+    MapHostStatus(lpContext, nStatus, family.nBase, family.nLimit);
+}
+
+namespace {
+
 LONG RequestArray(ExtenderContext *lpContext, WilValue *lpvvArray, ArrayInfo *lpInfo,
                   LONG nRequest)
 {
     return lpContext->lpfnArrayControl(lpContext->hHost, lpvvArray, WILVALUE_SIZE, lpInfo,
                                        lpInfo ? static_cast<LONG>(ARRAYINFO_SIZE) : 0, nRequest);
-}
-
-void MapStatus(ExtenderContext *lpContext, LONG nStatus, StatusFamily family)
-{
-    MapHostStatus(lpContext, nStatus, family.nBase, family.nLimit);
 }
 
 }  // namespace

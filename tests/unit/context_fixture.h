@@ -1,0 +1,50 @@
+// A context as a function call finds it after the dispatch has prepared it,
+// bound to a reference host, for tests of the extender's internal routines.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/context.h"
+#include "core/messages.h"
+#include "refhost/refhost.h"
+
+class ContextTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::memset(&ctx, 0, sizeof ctx);
+        SetInteger(&ctx.vvZero, 0);
+        ctx.vvZero.lpString = nullptr;
+        SetInteger(&ctx.vvResult, 0);
+        ctx.nErrorKind = KIND_ERROR;
+        HostServices *lpServices = host.Services();
+        ctx.hHost = lpServices->hHost;
+        ctx.lpfnArrayValue = lpServices->lpfnArrayValue;
+        ctx.lpfnArrayControl = lpServices->lpfnArrayControl;
+    }
+    // Call memory is released as the end of a call releases it.
+    void TearDown() override
+    {
+        FreeMemChain(&ctx);
+        FreeWorkSpace(&ctx);
+        host.ReleaseStringSpace();
+    }
+    // Sets the error a failed earlier step would have left.
+    void Pend(LONG nError, LONG nKind, const char *lpszParam)
+    {
+        ctx.nError = nError;
+        ctx.nErrorKind = nKind;
+        std::strcpy(ctx.szErrorParam, lpszParam);
+    }
+    void ExpectError(LONG nError, LONG nKind, const char *lpszParam) const
+    {
+        EXPECT_EQ(ctx.nError, nError);
+        EXPECT_EQ(ctx.nErrorKind, nKind);
+        EXPECT_STREQ(ctx.szErrorParam, lpszParam);
+    }
+
+    refhost::Host host;
+    ExtenderContext ctx;
+};
