@@ -564,7 +564,7 @@ TEST_F(FastSortTest, GiveTheQuickSortsArrangementOnEveryBenchmarkArrangement)
         for (DWORD r = 0; r < ranks.size(); ++r) {
             ints.push_back(Integer(r, static_cast<LONG>(ranks[r]) - 1500));
             floats.push_back(Floating(r, ranks[r] * 0.25));
-            words.push_back(Text(r, "k" + std::to_string(ranks[r] + 100000)));
+            words.push_back(Text(r, std::string("k").append(std::to_string(ranks[r] + 100000))));
         }
         SCOPED_TRACE(arrangements::NameOf(a));
         ExpectSameAsQuickSort(ints, ORDER_INTEGER, 0);
