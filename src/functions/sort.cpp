@@ -102,32 +102,79 @@ void QuickSort(SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind)
     }
 }
 
-// Exact, not heuristic: a class other than ORDER_MIXED is returned only
-// when every pair of keys compares by the one form the class names, so the
-// order is total and equal to Key1GreaterThanKey2's. Floating keys also
-// need their integer forms, where present, to equal them: pairs of such
-// keys compare as integers, the rest as doubles, and the two orders agree.
-KeyOrder ClassifyKeys(const SortKey *lpKeys, LONG nKeys)
+namespace {
+
+// A key's numeric forms, as far as the order between two keys goes.
+bool IsNumber(const SortKey &key) { return (key.fType & WV_FLOAT) != 0; }
+bool IsWord(const SortKey &key) { return (key.fType & (WV_INT | WV_FLOAT)) == 0; }
+
+// What one pass over the keys finds out about their forms.
+struct FormSurvey {
+    LONG nInt;
+    LONG nFloat;
+    LONG nWords;        // keys with neither numeric form
+    bool bFloatsTotal;  // no NaN, and every integer form equals its double
+    bool bAllTexts;
+};
+
+FormSurvey SurveyForms(const SortKey *lpKeys, LONG nKeys)
 {
-    LONG nInt = 0;
-    LONG nFloat = 0;
-    bool bFloatsTotal = true;
-    bool bAllTexts = true;
+    FormSurvey survey = {0, 0, 0, true, true};
     for (LONG n = 0; n < nKeys; ++n) {
         const SortKey &key = lpKeys[n];
-        if (key.fType & WV_INT) ++nInt;
+        if (key.fType & WV_INT) ++survey.nInt;
+        if (IsWord(key)) ++survey.nWords;
         if (key.fType & WV_FLOAT) {
-            ++nFloat;
-            if (key.dValue != key.dValue) bFloatsTotal = false;
+            ++survey.nFloat;
+            if (key.dValue != key.dValue) survey.bFloatsTotal = false;
             if ((key.fType & WV_INT) && static_cast<double>(key.lValue) != key.dValue)
-                bFloatsTotal = false;
+                survey.bFloatsTotal = false;
         }
-        if (!(key.fType & WV_STRING)) bAllTexts = false;
+        if (!(key.fType & WV_STRING)) survey.bAllTexts = false;
     }
-    if (nInt == nKeys) return ORDER_INTEGER;
-    if (nFloat == nKeys && bFloatsTotal) return ORDER_FLOAT;
-    if (nInt <= 1 && nFloat <= 1 && bAllTexts) return ORDER_TEXT;
+    return survey;
+}
+
+// Where the texts of the numbers stand against the texts of the words:
+// ORDER_NUMBERS_FIRST when every number's text sorts before every word,
+// ORDER_WORDS_FIRST when after, ORDER_MIXED when they interleave.
+template <bool bFold>
+KeyOrder SeparateTexts(const SortKey *lpKeys, LONG nKeys)
+{
+    LPCSTR lpszNumberLow = nullptr, lpszNumberHigh = nullptr;
+    LPCSTR lpszWordLow = nullptr, lpszWordHigh = nullptr;
+    for (LONG n = 0; n < nKeys; ++n) {
+        LPCSTR lpsz = lpKeys[n].lpString;
+        LPCSTR &lpszLow = IsWord(lpKeys[n]) ? lpszWordLow : lpszNumberLow;
+        LPCSTR &lpszHigh = IsWord(lpKeys[n]) ? lpszWordHigh : lpszNumberHigh;
+        if (!lpszLow || CompareKeyTexts<bFold>(lpsz, lpszLow) < 0) lpszLow = lpsz;
+        if (!lpszHigh || CompareKeyTexts<bFold>(lpsz, lpszHigh) > 0) lpszHigh = lpsz;
+    }
+    if (CompareKeyTexts<bFold>(lpszNumberHigh, lpszWordLow) < 0) return ORDER_NUMBERS_FIRST;
+    if (CompareKeyTexts<bFold>(lpszWordHigh, lpszNumberLow) < 0) return ORDER_WORDS_FIRST;
     return ORDER_MIXED;
+}
+
+}  // namespace
+
+// Exact, not heuristic: a class other than ORDER_MIXED is returned only
+// when every pair of keys provably compares the way the class says, so
+// the order is total and equal to Key1GreaterThanKey2's. Doubles also need
+// their integer forms, where present, to equal them: pairs of such keys
+// compare as integers, the rest as doubles, and the two orders agree.
+// Numbers among words compare with them as texts; when all numbers' texts
+// fall on one side of all words, numbers and words form two blocks.
+KeyOrder ClassifyKeys(const SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
+{
+    const FormSurvey survey = SurveyForms(lpKeys, nKeys);
+    if (survey.nInt == nKeys) return ORDER_INTEGER;
+    if (survey.nFloat == nKeys && survey.bFloatsTotal) return ORDER_FLOAT;
+    if (!survey.bAllTexts) return ORDER_MIXED;
+    if (survey.nInt <= 1 && survey.nFloat <= 1) return ORDER_TEXT;
+    // Every key a number (a double) or a word; a key with an integer form
+    // but no double could compare as an integer with a word.
+    if (!survey.bFloatsTotal || survey.nFloat + survey.nWords != nKeys || survey.nWords == 0) return ORDER_MIXED;
+    return bCaseBlind ? SeparateTexts<true>(lpKeys, nKeys) : SeparateTexts<false>(lpKeys, nKeys);
 }
 
 namespace {
@@ -156,6 +203,17 @@ struct TextBefore {
     {
         const LONG nOrder = CompareKeyTexts<bFold>(a.lpString, b.lpString);
         return nOrder != 0 ? nOrder < 0 : a.dwRow < b.dwRow;
+    }
+};
+
+// Numbers and words in two blocks, each in its own order.
+template <bool bFold, bool bNumbersFirst>
+struct GroupedBefore {
+    bool operator()(const SortKey &a, const SortKey &b) const
+    {
+        const bool bNumberA = IsNumber(a);
+        if (bNumberA != IsNumber(b)) return bNumberA == bNumbersFirst;
+        return bNumberA ? FloatBefore{}(a, b) : TextBefore<bFold>{}(a, b);
     }
 };
 
@@ -224,6 +282,17 @@ void SortNumbers(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
         std::sort(lpKeys, lpKeys + nKeys, Before{});
 }
 
+// Orders that compare texts: an introsort, n log n and no memory, with the
+// comparison for the case switch chosen once.
+template <typename BeforeFolded, typename BeforeExact>
+void SortTexts(SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
+{
+    if (bCaseBlind)
+        std::sort(lpKeys, lpKeys + nKeys, BeforeFolded{});
+    else
+        std::sort(lpKeys, lpKeys + nKeys, BeforeExact{});
+}
+
 }  // namespace
 
 // Only a total order may be handed to std::sort: with a cyclic one its
@@ -240,10 +309,13 @@ void SortConsistentKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys,
         SortNumbers<FloatImage, FloatBefore>(lpContext, lpKeys, nKeys);
         break;
     case ORDER_TEXT:
-        if (bCaseBlind)
-            std::sort(lpKeys, lpKeys + nKeys, TextBefore<true>{});
-        else
-            std::sort(lpKeys, lpKeys + nKeys, TextBefore<false>{});
+        SortTexts<TextBefore<true>, TextBefore<false>>(lpKeys, nKeys, bCaseBlind);
+        break;
+    case ORDER_NUMBERS_FIRST:
+        SortTexts<GroupedBefore<true, true>, GroupedBefore<false, true>>(lpKeys, nKeys, bCaseBlind);
+        break;
+    case ORDER_WORDS_FIRST:
+        SortTexts<GroupedBefore<true, false>, GroupedBefore<false, false>>(lpKeys, nKeys, bCaseBlind);
         break;
     case ORDER_MIXED:
         QuickSort(lpKeys, 0, nKeys - 1, bCaseBlind);
@@ -254,7 +326,7 @@ void SortConsistentKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys,
 void SortUsableKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
 {
     if (nKeys < 2) return;
-    SortConsistentKeys(lpContext, lpKeys, nKeys, ClassifyKeys(lpKeys, nKeys), bCaseBlind);
+    SortConsistentKeys(lpContext, lpKeys, nKeys, ClassifyKeys(lpKeys, nKeys, bCaseBlind), bCaseBlind);
 }
 
 namespace {

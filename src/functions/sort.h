@@ -20,10 +20,13 @@ struct SortKey {
 // How every pair of usable keys in a range compares, as far as can be
 // proved from their forms. Only ORDER_MIXED can be cyclic.
 enum KeyOrder : LONG {
-    ORDER_MIXED,    // some pairs may compare by different forms
-    ORDER_INTEGER,  // every key has an integer form
-    ORDER_FLOAT,    // every key has a floating form, none a NaN, integers agree
-    ORDER_TEXT,     // at most one integer and one floating form: all texts
+    ORDER_MIXED,          // some pairs may compare by different forms
+    ORDER_INTEGER,        // every key has an integer form
+    ORDER_FLOAT,          // every key has a floating form, none a NaN, integers agree
+    ORDER_TEXT,           // at most one integer and one floating form: all texts
+    ORDER_NUMBERS_FIRST,  // doubles as ORDER_FLOAT, and words (no numeric form)
+                          // whose texts all sort after every number's text
+    ORDER_WORDS_FIRST,    // the same with the words' texts all before
 };
 
 // 1 when k1 sorts after k2. Ties of value go by row, so no two distinct
@@ -34,7 +37,8 @@ LONG Key1GreaterThanKey2(const SortKey *lpKey1, const SortKey *lpKey2, LONG bCas
 // inclusive; its steps settle the arrangement of a cyclic order.
 void QuickSort(SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind);
 
-KeyOrder ClassifyKeys(const SortKey *lpKeys, LONG nKeys);
+// Numbers and words meet as texts, so the case switch takes part.
+KeyOrder ClassifyKeys(const SortKey *lpKeys, LONG nKeys, LONG bCaseBlind);
 
 // Below this many keys a comparison sort costs less than the radix
 // passes' fixed work (the histograms) and their extra block.

@@ -213,7 +213,7 @@ TEST_F(SortKeysTest, CyclicColumnComesOutAsTheStepsMakeIt)
         std::vector<SortKey> keys;
         for (DWORD r = 0; r < c.start.size(); ++r)
             keys.push_back(c.start[r] < 0 ? Text(r, "5x") : Number(r, c.start[r]));
-        ASSERT_EQ(ClassifyKeys(keys.data(), static_cast<LONG>(keys.size())), ORDER_MIXED);
+        ASSERT_EQ(ClassifyKeys(keys.data(), static_cast<LONG>(keys.size()), 0), ORDER_MIXED);
         SortUsableKeys(Context(), keys.data(), static_cast<LONG>(keys.size()), 0);
         EXPECT_EQ(RowsOf(keys), c.rows);
     }
@@ -352,6 +352,7 @@ TEST_F(SortKeysTest, ClassifiesOnlyProvablyTotalOrders)
         const char *lpszWhat;
         std::vector<SortKey> keys;
         KeyOrder order;
+        KeyOrder blindOrder = order;  // the class when texts are folded
     };
     SortKey disagreeing = Integer(1, 2, WV_FLOAT);
     disagreeing.dValue = 2.5;
@@ -370,19 +371,33 @@ TEST_F(SortKeysTest, ClassifiesOnlyProvablyTotalOrders)
         {"one double among texts", {Text(0, "b"), Floating(1, 1.5, "1.5")}, ORDER_TEXT},
         {"one integer and another double", {Text(0, "b"), Text(1, "12", WV_INT), Floating(2, 1.5, "1.5")},
          ORDER_TEXT},
-        {"two integers among texts", {Text(0, "b"), Number(1, 9), Number(2, 10)}, ORDER_MIXED},
-        {"two doubles among texts", {Text(0, "b"), Floating(1, 1.5, "1.5"), Floating(2, 2.5, "2.5")},
+        {"two integers among interleaving texts", {Text(0, "1x"), Number(1, 9), Number(2, 10)}, ORDER_MIXED},
+        {"two doubles among interleaving texts", {Text(0, "1x"), Floating(1, 1.5, "1.5"), Floating(2, 2.5, "2.5")},
          ORDER_MIXED},
         {"a text missing", {Text(0, "b"), Floating(1, 1.5)}, ORDER_MIXED},
+        {"numbers before words", {Text(0, "b"), Number(1, 9), Number(2, -10), Floating(3, 1.5, "1.5")},
+         ORDER_NUMBERS_FIRST},
+        {"words before numbers", {Text(0, "#b"), Number(1, 9), Number(2, -10), Text(3, "!")}, ORDER_WORDS_FIRST},
+        {"a word among the numbers' texts", {Text(0, "5x"), Number(1, 9), Number(2, 10)}, ORDER_MIXED},
+        {"a word equal to a number's text", {Text(0, "9"), Number(1, 9), Number(2, 10)}, ORDER_MIXED},
+        {"a NaN among words", {Text(0, "b"), Floating(1, NAN_VALUE, "\xFF"), Number(2, 10)}, ORDER_MIXED},
+        {"an integer without a double among words", {Text(0, "b"), Text(1, "12", WV_INT), Number(2, 10)},
+         ORDER_MIXED},
+        // '_' (0x5F) sorts after 'E' but before 'e': folding moves the word.
+        {"separation depends on the case switch",
+         {Text(0, "1_"), Floating(1, 1e5, "1E5"), Floating(2, 1e6, "1E6")}, ORDER_NUMBERS_FIRST, ORDER_WORDS_FIRST},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(ClassifyKeys(c.keys.data(), static_cast<LONG>(c.keys.size())), c.order) << c.lpszWhat;
+    for (const Case &c : cases) {
+        const LONG nKeys = static_cast<LONG>(c.keys.size());
+        EXPECT_EQ(ClassifyKeys(c.keys.data(), nKeys, 0), c.order) << c.lpszWhat;
+        EXPECT_EQ(ClassifyKeys(c.keys.data(), nKeys, 1), c.blindOrder) << c.lpszWhat << ", case-blind";
+    }
 }
 
 // ---------------------------------------------------------------------------
 // The fast sorts against the described quicksort on random total orders.
 
-enum class Column { Integers, WideIntegers, Floats, Texts };
+enum class Column { Integers, WideIntegers, Floats, Texts, NumbersAndWords, WordsAndNumbers };
 
 // A random column of a total order, its keys in row order (as the
 // gathering leaves them) over rows with gaps where keyless rows stood.
@@ -403,6 +418,12 @@ public:
         if (column == Column::Texts)
             one = rng() % 2 ? lpTest->Number(one.dwRow, 7) : lpTest->Floating(one.dwRow, 0.5, "0.5");
         if (column == Column::Floats) one = lpTest->Floating(one.dwRow, 0.125);
+        // A word and two doubles make a column of numbers and words.
+        if (column == Column::NumbersAndWords || column == Column::WordsAndNumbers) {
+            keys[0] = Word(column, keys[0].dwRow);
+            keys[1] = lpTest->Floating(keys[1].dwRow, -2.5, "-2.5");
+            keys[2] = lpTest->Floating(keys[2].dwRow, 0.5, "0.5");
+        }
         return keys;
     }
 
@@ -419,6 +440,9 @@ private:
         }
         case Column::Floats:
             return FloatKey(dwRow, v);
+        case Column::NumbersAndWords:
+        case Column::WordsAndNumbers:
+            return rng() % 2 ? Word(column, dwRow) : WithText(FloatKey(dwRow, v));
         case Column::Texts:
             break;
         }
@@ -427,6 +451,30 @@ private:
         std::string s;
         for (int n = static_cast<int>(rng() % 4); n > 0; --n) s += lpszParts[rng() % 8];
         return lpTest->Text(dwRow, s);
+    }
+
+    // Words of letters sort after every number's text, words that start
+    // with '!' or '#' before, with or without folding.
+    SortKey Word(Column column, DWORD dwRow)
+    {
+        static const char *const lpszLetters[] = {"a", "A", "b", "\xE9", "\xC9", "z"};
+        std::string s = column == Column::WordsAndNumbers ? (rng() % 2 ? "!" : "#") : "";
+        for (int n = 1 + static_cast<int>(rng() % 3); n > 0; --n) s += lpszLetters[rng() % 6];
+        return lpTest->Text(dwRow, s);
+    }
+
+    // A number's text, as the gathering writes one: digits, a sign, or the
+    // markers of the infinities.
+    SortKey WithText(SortKey key)
+    {
+        if (key.fType & WV_STRING) return key;
+        std::string s = key.fType & WV_INT ? std::to_string(key.lValue)
+                        : key.dValue == INF ? "+\xFF"
+                        : key.dValue == -INF ? "-\x01"
+                                             : std::to_string(key.dValue);
+        key.fType |= WV_STRING;
+        key.lpString = lpTest->Keep(s);
+        return key;
     }
 
     // Signed zeros, infinities, a subnormal, integer forms that agree, and
@@ -454,7 +502,7 @@ protected:
     void ExpectSameAsQuickSort(const std::vector<SortKey> &keys, KeyOrder order, LONG bCaseBlind)
     {
         const LONG nKeys = static_cast<LONG>(keys.size());
-        ASSERT_EQ(ClassifyKeys(keys.data(), nKeys), order);
+        ASSERT_EQ(ClassifyKeys(keys.data(), nKeys, bCaseBlind), order);
         std::vector<SortKey> expected = keys;
         RunQuickSort(expected, bCaseBlind);
         std::vector<SortKey> actual = keys;
@@ -469,7 +517,7 @@ protected:
     static DWORD SizeFor(int nTrial, std::mt19937 &rng)
     {
         if (nTrial % 50 == 0) return 5000 + rng() % 20000;
-        return 2 + rng() % 700;
+        return 3 + rng() % 700;
     }
 };
 
@@ -500,7 +548,9 @@ INSTANTIATE_TEST_SUITE_P(Orders, FastSortColumns,
                          testing::Values(ColumnCase{Column::Integers, ORDER_INTEGER, "Integers"},
                                          ColumnCase{Column::WideIntegers, ORDER_INTEGER, "WideIntegers"},
                                          ColumnCase{Column::Floats, ORDER_FLOAT, "Floats"},
-                                         ColumnCase{Column::Texts, ORDER_TEXT, "Texts"}),
+                                         ColumnCase{Column::Texts, ORDER_TEXT, "Texts"},
+                                         ColumnCase{Column::NumbersAndWords, ORDER_NUMBERS_FIRST, "NumbersAndWords"},
+                                         ColumnCase{Column::WordsAndNumbers, ORDER_WORDS_FIRST, "WordsAndNumbers"}),
                          [](const testing::TestParamInfo<ColumnCase> &info) { return info.param.lpszName; });
 
 // The arrangements the benchmarks time, through both ways of sorting.
@@ -514,7 +564,7 @@ TEST_F(FastSortTest, GiveTheQuickSortsArrangementOnEveryBenchmarkArrangement)
         for (DWORD r = 0; r < ranks.size(); ++r) {
             ints.push_back(Integer(r, static_cast<LONG>(ranks[r]) - 1500));
             floats.push_back(Floating(r, ranks[r] * 0.25));
-            words.push_back(Text(r, "k" + std::to_string(ranks[r] + 100000)));
+            words.push_back(Text(r, std::string("k").append(std::to_string(ranks[r] + 100000))));
         }
         SCOPED_TRACE(arrangements::NameOf(a));
         ExpectSameAsQuickSort(ints, ORDER_INTEGER, 0);
