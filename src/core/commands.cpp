@@ -55,6 +55,61 @@ void TesseraVersion(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
     }
 }
 
+// The delimiter of ArrayToList when none is given.
+constexpr LONG DEFAULT_DELIMITER = '\t';
+
+// Script argument k (from 1) as the first byte of its text, widened as a
+// signed byte; an empty text gives 0, an absent argument the default.
+LONG CharArg(const WilValue *lpvvArgs, LONG nArgs, LONG k, LONG nDefault)
+{
+    if (nArgs < k) return nDefault;
+    const LPCSTR lpszText = lpvvArgs[k - 1].lpString;
+    return lpszText ? static_cast<signed char>(lpszText[0]) : 0;
+}
+
+// ArraySort(array [, descending [, column [, first [, last]]]]).
+void SortRows(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs, LONG bCaseBlind)
+{
+    ArraySorter(lpContext, &lpvvArgs[0], IntArg(lpvvArgs, nArgs, 2, 0), bCaseBlind,
+                IntArg(lpvvArgs, nArgs, 3, 0), IntArg(lpvvArgs, nArgs, 4, 0),
+                IntArg(lpvvArgs, nArgs, 5, -1));
+}
+
+void UnpackArraySort(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
+{
+    SortRows(lpContext, lpvvArgs, nArgs, 0);
+}
+
+void UnpackArraySortNC(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
+{
+    SortRows(lpContext, lpvvArgs, nArgs, 1);
+}
+
+// ArrayToList(array [, delimiter [, column [, first [, last]]]]).
+void UnpackArrayToList(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
+{
+    ArrayToList(lpContext, &lpvvArgs[0], CharArg(lpvvArgs, nArgs, 2, DEFAULT_DELIMITER),
+                IntArg(lpvvArgs, nArgs, 3, 0), IntArg(lpvvArgs, nArgs, 4, 0),
+                IntArg(lpvvArgs, nArgs, 5, -1));
+}
+
+// ArrayItemLocate(array, value [, column [, first [, last]]]).
+void LocateItem(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs, LONG bCaseBlind)
+{
+    ArrayItemLocate(lpContext, &lpvvArgs[0], &lpvvArgs[1], bCaseBlind, IntArg(lpvvArgs, nArgs, 3, 0),
+                    IntArg(lpvvArgs, nArgs, 4, 0), IntArg(lpvvArgs, nArgs, 5, -1));
+}
+
+void UnpackArrayItemLocate(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
+{
+    LocateItem(lpContext, lpvvArgs, nArgs, 0);
+}
+
+void UnpackArrayItemLocateNC(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs)
+{
+    LocateItem(lpContext, lpvvArgs, nArgs, 1);
+}
+
 // ArrayDuplicate(array).
 void UnpackArrayDuplicate(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG)
 {
@@ -90,18 +145,20 @@ void UnpackArrayClear(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs
 // script's own spelling.
 const CommandEntry CommandExtTable[] = {
     {{10, KIND_FUNCTION, 0x00, 0, 0, 1, 0, 0, "TesseraVersion"}, TesseraVersion},
-    {{11, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 4, 0, 0, "ArraySort"}, nullptr},
-    {{12, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 4, 0, 0, "ArraySortNC"}, nullptr},
+    {{11, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 4, 0, 0, "ArraySort"}, UnpackArraySort},
+    {{12, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 4, 0, 0, "ArraySortNC"}, UnpackArraySortNC},
     {{13, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 0, 0, 0, "ArrayDuplicate"},
      UnpackArrayDuplicate},
     {{14, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_ANY), 0, 3, 4, 0, 0, "ArrayResize"},
      UnpackArrayResize},
     {{15, KIND_FUNCTION, ArgTypes(ARG_STRING), 0, 1, 0, 0, 0, "ArrayizeBytes"},
      UnpackArrayizeBytes},
-    {{16, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_STRING), 0, 1, 4, 0, 0, "ArrayToList"}, nullptr},
-    {{17, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_ANY), 0, 2, 3, 0, 0, "ArrayItemLocate"}, nullptr},
+    {{16, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_STRING), 0, 1, 4, 0, 0, "ArrayToList"},
+     UnpackArrayToList},
+    {{17, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_ANY), 0, 2, 3, 0, 0, "ArrayItemLocate"},
+     UnpackArrayItemLocate},
     {{18, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_ANY), 0, 2, 3, 0, 0, "ArrayItemLocateNC"},
-     nullptr},
+     UnpackArrayItemLocateNC},
     {{19, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 5, 0, 0, "ArrayClear"}, UnpackArrayClear},
     {{END_OF_TABLE, 0, 0, 0, 0, 0, 0, 0, ""}, nullptr},
 };

@@ -2,6 +2,8 @@
 // that lives for one call.
 #pragma once
 
+#include <cstdint>
+
 #include "core/records.h"
 
 // Room for the text that replaces "%s" in a message: 47 characters and NUL.
@@ -35,6 +37,10 @@ extern HINSTANCE hinstDLL;
 extern BYTE LowerTable[256];
 
 void *Allocate(ExtenderContext *lpContext, LONG nSize, AllocMode nMode);
+// A call block or work space whose size was counted in 64 bits: a size that
+// a signed 32-bit request cannot hold fails like a lack of memory (913,
+// kind -3) instead of wrapping round to a small block that is then overrun.
+void *AllocateCounted(ExtenderContext *lpContext, std::int64_t llSize, AllocMode nMode);
 void Free(void *lpBlock);
 void FreeMemChain(ExtenderContext *lpContext);
 void FreeWorkSpace(ExtenderContext *lpContext);

@@ -56,6 +56,13 @@ void *Allocate(ExtenderContext *lpContext, LONG nSize, AllocMode nMode)
     return FailAllocation(lpContext);
 }
 
+// Only modes 1 and 2: mode 0 has no context to report to.
+void *AllocateCounted(ExtenderContext *lpContext, std::int64_t llSize, AllocMode nMode)
+{
+    if (llSize < 0 || llSize > INT32_MAX) return FailAllocation(lpContext);
+    return Allocate(lpContext, static_cast<LONG>(llSize), nMode);
+}
+
 // A failed release is not reported: there is nobody to tell.
 void Free(void *lpBlock)
 {

@@ -14,7 +14,12 @@
 using harness::FN_ARRAYIZE_BYTES;
 using harness::FN_CLEAR;
 using harness::FN_DUPLICATE;
+using harness::FN_LOCATE;
+using harness::FN_LOCATE_NC;
 using harness::FN_RESIZE;
+using harness::FN_SORT;
+using harness::FN_SORT_NC;
+using harness::FN_TO_LIST;
 using harness::KIND_HOST_OR_MEMORY;
 using harness::MessageText;
 using refhost::ArrayContents;
@@ -35,7 +40,12 @@ protected:
     // fewer; returns the number of faulted runs.
     long Sweep(const refhost::Nested &literal, const std::function<Outcome(ArrayHandle)> &call)
     {
-        ArrayHandle a = host.MakeArray(literal);
+        return SweepOn(host.MakeArray(literal), call);
+    }
+
+    // The same on an argument array the test has made.
+    long SweepOn(ArrayHandle a, const std::function<Outcome(ArrayHandle)> &call)
+    {
         const ArrayContents before = host.Contents(a);
         const long nLive = host.LiveArrays();
         const long nBlocks = platform::LiveBlocks();
@@ -107,6 +117,50 @@ TEST_F(AllocationSweepTest, ArrayizeBytes)
 TEST_F(AllocationSweepTest, ArrayClearAllocatesNothing)
 {
     EXPECT_EQ(Sweep({{1, 2}, {3, 4}}, [&](ArrayHandle a) { return host.Call(FN_CLEAR, a, 1); }), 0);
+}
+
+// Rows enough for the radix sort of numeric keys.
+constexpr DWORD ROWS = 300;
+
+// Numbers among words, whose texts go into one text block.
+const refhost::Nested NumbersAndWords = {{10, "r0"}, {"5x", "r1"}, {2.5, "r2"}, {-1, "r3"}};
+
+TEST_F(AllocationSweepTest, ArraySort)
+{
+    // The reserved work space, the key block and one text block.
+    EXPECT_EQ(Sweep(NumbersAndWords, [&](ArrayHandle a) { return host.Call(FN_SORT, a); }), 3);
+    // Texts compare in place: the work space and the key block only.
+    EXPECT_EQ(Sweep(NumbersAndWords, [&](ArrayHandle a) { return host.Call(FN_SORT_NC, a, 1, 1); }), 2);
+    // Work space, key block, a text block for the integer key, then two
+    // texts that outgrow the work space during the row copies.
+    EXPECT_EQ(Sweep(LongTexts, [&](ArrayHandle a) { return host.Call(FN_SORT, a, 0, 1); }), 5);
+    // One row: no keys and no reserved work space, so each text copy of
+    // the same size replaces the work space (it is reused only while larger).
+    EXPECT_EQ(Sweep({{"a", "b"}, {"c", 1}}, [&](ArrayHandle a) { return host.Call(FN_SORT, a, 0, 0, 1, 1); }),
+              3);
+}
+
+// The radix sort of many numeric keys takes one block of the key block's
+// size besides the described memory, and nothing per key.
+TEST_F(AllocationSweepTest, ArraySortOfManyKeys)
+{
+    const ArrayHandle hIntegers =
+        host.NewArray({ROWS}, [](const Subscript &s) { return Value(static_cast<LONG>(s.dwIndex[0] * 7 % 301)); });
+    EXPECT_EQ(SweepOn(hIntegers, [&](ArrayHandle a) { return host.Call(FN_SORT, a, 1); }), 3);
+    const ArrayHandle hDoubleTexts = host.NewArray(
+        {ROWS}, [](const Subscript &s) { return Value(std::to_string(s.dwIndex[0] * 7 % 301) + ".5"); });
+    EXPECT_EQ(SweepOn(hDoubleTexts, [&](ArrayHandle a) { return host.Call(FN_SORT_NC, a); }), 3);
+}
+
+TEST_F(AllocationSweepTest, ArrayToList)
+{
+    EXPECT_EQ(Sweep(NumbersAndWords, [&](ArrayHandle a) { return host.Call(FN_TO_LIST, a, ";", 1); }), 1);
+}
+
+TEST_F(AllocationSweepTest, ArrayItemLocateAllocatesNothing)
+{
+    EXPECT_EQ(Sweep(NumbersAndWords, [&](ArrayHandle a) { return host.Call(FN_LOCATE, a, "none"); }), 0);
+    EXPECT_EQ(Sweep(NumbersAndWords, [&](ArrayHandle a) { return host.Call(FN_LOCATE_NC, a, "R9", 1); }), 0);
 }
 
 }  // namespace

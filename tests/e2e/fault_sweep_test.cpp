@@ -11,7 +11,12 @@
 using harness::FN_ARRAYIZE_BYTES;
 using harness::FN_CLEAR;
 using harness::FN_DUPLICATE;
+using harness::FN_LOCATE;
+using harness::FN_LOCATE_NC;
 using harness::FN_RESIZE;
+using harness::FN_SORT;
+using harness::FN_SORT_NC;
+using harness::FN_TO_LIST;
 using harness::HostFailureText;
 using harness::KIND_HOST_OR_MEMORY;
 using refhost::ArrayContents;
@@ -30,7 +35,7 @@ const LONG SweepStatuses[] = {8, 16, 17, -1};
 
 // Family bases and the limits of the requests the functions make.
 constexpr LONG ARRAY_BASE = 2200, GET_BASE = 2000, STORE_BASE = 2100, CLEAR_BASE = 2300;
-constexpr LONG ARRAY_LIMIT = 15, COPY_LIMIT = 15, STORE_LIMIT = 17, CLEAR_LIMIT = 15;
+constexpr LONG ARRAY_LIMIT = 15, COPY_LIMIT = 15, STORE_LIMIT = 17, CLEAR_LIMIT = 15, FETCH_LIMIT = 16;
 
 // The message a failed request reaches the host with, by the request kind
 // and whether a store is a plain store (fill value, bytes) or an element copy.
@@ -42,9 +47,16 @@ protected:
     void Sweep(const refhost::Nested &literal, const std::function<Outcome(ArrayHandle)> &call,
                const Oracle &oracle, const std::function<void(ArrayHandle, const Outcome &)> &done)
     {
+        SweepMade([&] { return host.MakeArray(literal); }, call, oracle, done);
+    }
+
+    // The same with the argument array made by a function of the test's.
+    void SweepMade(const std::function<ArrayHandle()> &make, const std::function<Outcome(ArrayHandle)> &call,
+               const Oracle &oracle, const std::function<void(ArrayHandle, const Outcome &)> &done)
+    {
         for (LONG nStatus : SweepStatuses) {
             SCOPED_TRACE("status " + std::to_string(nStatus));
-            ArrayHandle a = host.MakeArray(literal);
+            ArrayHandle a = make();
             const ArrayContents before = host.Contents(a);
             const long nLive = host.LiveArrays();
             const long nBlocks = harness::ExtenderBlocks();
@@ -59,7 +71,7 @@ protected:
                         EXPECT_EQ(host.Contents(a), before) << "the argument array changed";
                     }
                     host.FreeArray(a);
-                    a = host.MakeArray(literal);
+                    a = make();
                 },
                 [&](const Outcome &out) {
                     ASSERT_TRUE(out.Succeeded()) << out.Message();
@@ -177,6 +189,97 @@ TEST_F(FaultSweepTest, ArrayClear)
         Sweep(MixedThreeByTwo, call, oracle, [&](ArrayHandle, const Outcome &out) {
             EXPECT_EQ(out.value, Value(indices.empty() ? 6 : indices.size() == 1 ? 2 : 1));
         });
+    }
+}
+
+// The sort reads its keys with the fetch (limit 16) before it stores
+// anything; every get after that belongs to a row copy (limit 15).
+Oracle SortOracle(const refhost::Host &host, long nKeys)
+{
+    return [&host, nKeys](const LoggedRequest &failed, LONG nStatus) {
+        if (failed.kind == RequestKind::Get && host.Count(RequestKind::Store) == 0 &&
+            host.Count(RequestKind::Get) <= nKeys)
+            return HostFailureText(GET_BASE, FETCH_LIMIT, nStatus);
+        return CopyingOracle(failed, nStatus);
+    };
+}
+
+// Requests of the array service and fetches, all that the list and the
+// search make.
+std::string FetchingOracle(const LoggedRequest &failed, LONG nStatus)
+{
+    return failed.kind == RequestKind::Get ? HostFailureText(GET_BASE, FETCH_LIMIT, nStatus)
+                                           : HostFailureText(ARRAY_BASE, ARRAY_LIMIT, nStatus);
+}
+
+// Numbers among texts (their texts made in a text block), a keyless row,
+// and rows on both sides of the range.
+const refhost::Nested MixedKeys = {{"z", "r0"}, {10, "r1"}, {"5x", "r2"}, {Value(), "r3"}, {2.5, u"r\u00f6"},
+                                   {"a", 5}};
+
+TEST_F(FaultSweepTest, ArraySort)
+{
+    struct SortCall {
+        const refhost::Nested *lpLiteral;
+        LONG nCode;
+        std::vector<Value> args;  // after the array
+        long nKeys;               // rows whose keys are read; 0 on the one-row path
+    };
+    const SortCall calls[] = {
+        {&MixedKeys, FN_SORT, {0, 0, 1, 4}, 4},
+        {&MixedKeys, FN_SORT_NC, {1, 1}, 6},
+        {&Cube, FN_SORT, {1, 1}, 2},
+        {&MixedThreeByTwo, FN_SORT, {0, 1, 2, 2}, 0},
+    };
+    for (const SortCall &c : calls) {
+        auto call = [&](ArrayHandle a) {
+            std::vector<Value> args = {a};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            return host.CallWith(c.nCode, args);
+        };
+        ArrayContents expected;
+        {
+            const ArrayHandle a = host.MakeArray(*c.lpLiteral);
+            const Outcome out = call(a);
+            ASSERT_TRUE(out.Succeeded()) << out.Message();
+            expected = host.Contents(out.hArray);
+            host.FreeArray(out.hArray);
+            host.FreeArray(a);
+        }
+        Sweep(*c.lpLiteral, call, SortOracle(host, c.nKeys),
+              [&](ArrayHandle, const Outcome &out) { EXPECT_EQ(host.Contents(out.hArray), expected); });
+    }
+}
+
+// Rows enough for the radix sort of numeric keys.
+constexpr DWORD ROWS = 300;
+
+// The integers of a column long enough for the radix sort.
+TEST_F(FaultSweepTest, ArraySortOfManyKeys)
+{
+    auto make = [&] {
+        return host.NewArray({ROWS}, [](const Subscript &s) { return Value(static_cast<LONG>(ROWS - s.dwIndex[0])); });
+    };
+    SweepMade(make, [&](ArrayHandle a) { return host.Call(FN_SORT, a); }, SortOracle(host, ROWS),
+          [&](ArrayHandle, const Outcome &out) {
+              EXPECT_EQ(host.At(out.hArray, {0}), Value(1));
+              EXPECT_EQ(host.At(out.hArray, {ROWS - 1}), Value(static_cast<LONG>(ROWS)));
+          });
+}
+
+// An empty element has no text and no double: its integer 0 is written.
+TEST_F(FaultSweepTest, ArrayToList)
+{
+    Sweep(MixedKeys, [&](ArrayHandle a) { return host.Call(FN_TO_LIST, a, ",", 0, 1); }, FetchingOracle,
+          [&](ArrayHandle, const Outcome &out) { EXPECT_EQ(out.value, Value("10,5x,0,2.5,a")); });
+}
+
+// A search that finds nothing reads every row of its range.
+TEST_F(FaultSweepTest, ArrayItemLocate)
+{
+    for (LONG nCode : {FN_LOCATE, FN_LOCATE_NC}) {
+        Sweep(MixedKeys, [&](ArrayHandle a) { return host.Call(nCode, a, "Zz", 0); }, FetchingOracle,
+              [&](ArrayHandle, const Outcome &out) { EXPECT_EQ(out.value, Value(-1)); });
     }
 }
 

@@ -1,0 +1,109 @@
+// ArrayToList: one column of an array, over a range of rows, joined into a
+// text with a one-character delimiter. The list is measured first and then
+// built into one block of exactly that size, appending from its end.
+#include <cstdint>
+#include <utility>
+
+#include "convert/convert.h"
+#include "core/messages.h"
+#include "functions/functions.h"
+#include "host/host.h"
+
+namespace {
+
+// The list as a whole counts these bytes beside its elements.
+constexpr std::int64_t LIST_BYTES = 2;
+// A number's text is at most 18 characters, so this holds it, its
+// delimiter and room to spare; it is also the size of the local buffer.
+constexpr std::int64_t NUMBER_BYTES = 32;
+
+// The result of a range without rows; static, so never released.
+CHAR EmptyString[] = "";
+
+// The element of row r in the list's column.
+void FetchListElement(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwRow, DWORD dwColumn,
+                      WilValue *lpvvValue)
+{
+    const Subscript sub = {{dwRow, dwColumn, 0, 0, 0}};
+    FetchArrayValue(lpContext, lpvvArray, &sub, lpvvValue);
+}
+
+// Bytes the element takes in the list with its delimiter.
+std::int64_t ElementBytes(const WilValue *lpvv)
+{
+    return (lpvv->fType & WV_STRING) ? static_cast<std::int64_t>(lstrlenA(lpvv->lpString)) + 1 : NUMBER_BYTES;
+}
+
+// Appends the element's text: its own text when it has one, else the text
+// of its floating form, else of its integer form.
+LPSTR AppendElement(LPSTR lpszEnd, const WilValue *lpvv)
+{
+    if (lpvv->fType & WV_STRING) return AppendToString(lpszEnd, lpvv->lpString);
+    CHAR szNumber[NUMBER_BYTES];
+    if (lpvv->fType & WV_FLOAT)
+        DoubleToString(lpvv->dValue, szNumber);
+    else
+        LongToString(lpvv->lValue, szNumber);
+    return AppendToString(lpszEnd, szNumber);
+}
+
+}  // namespace
+
+// ArrayToList(array [, delimiter [, column [, first [, last]]]]): vvResult
+// gets the texts of the elements (r, nColumn, 0, 0, 0) for r from first to
+// last, each followed by the delimiter except the last; numbers are
+// written as text. The low byte of chDelimiter is the delimiter, none when
+// it is 0. Raises 115 for a column past the array, 913 for memory, and the
+// host's messages for a failed fetch.
+void ArrayToList(ExtenderContext *lpContext, WilValue *lpvvArray, LONG chDelimiter, LONG nColumn,
+                 LONG nFirstRow, LONG nLastRow)
+{
+    ArrayInfo info;
+    GetArrayInfo(lpContext, lpvvArray, &info);
+    if (lpContext->nError) return;
+    if (nColumn > 0 && (info.nDims < 2 || static_cast<DWORD>(nColumn) >= info.dwDim[1])) {
+        SetError(lpContext, MSG_LIST_COLUMN);
+        return;
+    }
+    const CHAR szDelimiter[2] = {static_cast<CHAR>(chDelimiter), '\0'};
+
+    // Unlike the sort and the search, a first row past the end means the
+    // last row. All of it in 32-bit arithmetic, as the range is defined.
+    const DWORD dwLastRow = info.dwDim[0] - 1;
+    LONG nFirst = nFirstRow < 0 ? 0 : nFirstRow;
+    if (static_cast<DWORD>(nFirst) >= info.dwDim[0]) nFirst = static_cast<LONG>(dwLastRow);
+    LONG nLast = nLastRow < 0 || static_cast<DWORD>(nLastRow) >= info.dwDim[0] ? static_cast<LONG>(dwLastRow)
+                                                                             : nLastRow;
+    if (nFirst > nLast) std::swap(nFirst, nLast);
+    const LONG nCount = static_cast<LONG>(static_cast<DWORD>(nLast) - static_cast<DWORD>(nFirst) + 1u);
+    if (nCount < 1) {
+        lpContext->vvResult.fType = WV_STRING;
+        lpContext->vvResult.lpString = EmptyString;
+        return;
+    }
+    const DWORD dwFirst = static_cast<DWORD>(nFirst);
+    const DWORD dwColumn = static_cast<DWORD>(nColumn);
+
+    // Counted in 64 bits: a list too long for one request fails as 913.
+    std::int64_t llBytes = LIST_BYTES;
+    WilValue vv;
+    for (LONG n = 0; n < nCount; ++n) {
+        FetchListElement(lpContext, lpvvArray, dwFirst + static_cast<DWORD>(n), dwColumn, &vv);
+        if (lpContext->nError) return;
+        llBytes += ElementBytes(&vv);
+    }
+    auto lpszList = static_cast<LPSTR>(AllocateCounted(lpContext, llBytes, ALLOC_CALL));
+    if (!lpszList) return;
+    lpszList[0] = '\0';
+    lpContext->vvResult.fType = WV_STRING;
+    lpContext->vvResult.lpString = lpszList;
+
+    LPSTR lpszEnd = lpszList;
+    for (LONG n = 0; n < nCount; ++n) {
+        FetchListElement(lpContext, lpvvArray, dwFirst + static_cast<DWORD>(n), dwColumn, &vv);
+        if (lpContext->nError) return;
+        lpszEnd = AppendToString(AppendElement(lpszEnd, &vv), szDelimiter);
+    }
+    // The last element is followed by nothing.
+    if (szDelimiter[0] != '\0' && lpszEnd > lpszList && lpszEnd[-1] == szDelimiter[0]) lpszEnd[-1] = '\0';
+}

@@ -1,0 +1,112 @@
+// ArrayItemLocate and ArrayItemLocateNC: the first row of a range whose
+// element in one column equals a value, comparing by the forms the two
+// share, so that 5, 5.0 and '5' find one another.
+#include <cstdint>
+#include <utility>
+
+#include "convert/convert.h"
+#include "core/messages.h"
+#include "functions/functions.h"
+#include "host/host.h"
+
+namespace {
+
+// The sought value's forms, made once before the scan.
+struct SoughtForms {
+    bool bInteger;
+    bool bFloating;
+    LONG lValue;
+    double dValue;
+    LPCSTR lpszText;  // null without a text
+};
+
+// Integer from WV_INT, floating from WV_FLOAT or from that integer; then a
+// text is parsed for whatever form is still missing. An integer parsed
+// from the text gives no floating form by itself: the floating parse does.
+SoughtForms PrepareSought(const WilValue *lpvvSought)
+{
+    SoughtForms sought = {false, false, 0, 0.0, nullptr};
+    const DWORD fType = lpvvSought->fType;
+    if (fType & WV_INT) {
+        sought.bInteger = true;
+        sought.lValue = lpvvSought->lValue;
+    }
+    if (fType & WV_FLOAT) {
+        sought.bFloating = true;
+        sought.dValue = lpvvSought->dValue;
+    } else if (fType & WV_INT) {
+        sought.bFloating = true;
+        sought.dValue = static_cast<double>(lpvvSought->lValue);
+    }
+    if (fType & WV_STRING) {
+        sought.lpszText = lpvvSought->lpString;
+        if (!sought.bInteger) sought.bInteger = StringToLong(sought.lpszText, &sought.lValue) != 0;
+        if (!sought.bFloating) sought.bFloating = StringToDouble(sought.lpszText, &sought.dValue) != 0;
+    }
+    return sought;
+}
+
+// A text element matches the sought text, or reads as the sought number.
+// It is parsed only after the cheaper tests failed, and only for the forms
+// the sought value has.
+bool TextMatches(LPCSTR lpszElement, const SoughtForms &sought, LONG bCaseBlind)
+{
+    if (sought.lpszText && CompareStrings(lpszElement, sought.lpszText, bCaseBlind) == 0) return true;
+    LONG lValue;
+    if (sought.bInteger && StringToLong(lpszElement, &lValue) && lValue == sought.lValue) return true;
+    double dValue;
+    return sought.bFloating && StringToDouble(lpszElement, &dValue) && dValue == sought.dValue;
+}
+
+// An element is never given a form it lacks except by parsing its text:
+// an integer meets only the sought integer, a double only the sought
+// double (a NaN equals nothing).
+bool ElementMatches(const WilValue *lpvv, const SoughtForms &sought, LONG bCaseBlind)
+{
+    if ((lpvv->fType & WV_INT) && sought.bInteger && lpvv->lValue == sought.lValue) return true;
+    if ((lpvv->fType & WV_FLOAT) && sought.bFloating && lpvv->dValue == sought.dValue) return true;
+    return (lpvv->fType & WV_STRING) && TextMatches(lpvv->lpString, sought, bCaseBlind);
+}
+
+}  // namespace
+
+// ArrayItemLocate(array, value [, column [, first [, last]]]), and
+// ArrayItemLocateNC with bCaseBlind: vvResult gets the first row r from
+// first to last whose element (r, nColumn, 0, 0, 0) equals vvSought, or
+// -1. An array as the sought value finds nothing. Raises 116 for a column
+// past the array and the host's messages for a failed fetch; the scan
+// stops at the first match, so rows after it are never read.
+void ArrayItemLocate(ExtenderContext *lpContext, WilValue *lpvvArray, const WilValue *lpvvSought,
+                     LONG bCaseBlind, LONG nColumn, LONG nFirstRow, LONG nLastRow)
+{
+    ArrayInfo info;
+    GetArrayInfo(lpContext, lpvvArray, &info);
+    if (lpContext->nError) return;
+    if (nColumn > 0 && (info.nDims < 2 || static_cast<DWORD>(nColumn) >= info.dwDim[1])) {
+        SetError(lpContext, MSG_SEARCH_COLUMN);
+        return;
+    }
+    SetInteger(&lpContext->vvResult, -1);
+
+    // A first row past the array is kept: the fetch beyond it fails.
+    LONG nFirst = nFirstRow < 0 ? 0 : nFirstRow;
+    LONG nLast = nLastRow < 0 || static_cast<DWORD>(nLastRow) >= info.dwDim[0]
+                     ? static_cast<LONG>(info.dwDim[0] - 1)
+                     : nLastRow;
+    if (nLast < nFirst) std::swap(nFirst, nLast);
+    if (lpvvSought->fType == WV_ARRAY) return;
+    const SoughtForms sought = PrepareSought(lpvvSought);
+
+    const std::int64_t llCount = static_cast<std::int64_t>(nLast) - nFirst + 1;
+    DWORD dwRow = static_cast<DWORD>(nFirst);
+    for (std::int64_t ll = 0; ll < llCount; ++ll, ++dwRow) {
+        const Subscript sub = {{dwRow, static_cast<DWORD>(nColumn), 0, 0, 0}};
+        WilValue vv;
+        FetchArrayValue(lpContext, lpvvArray, &sub, &vv);
+        if (lpContext->nError) return;
+        if (ElementMatches(&vv, sought, bCaseBlind)) {
+            SetInteger(&lpContext->vvResult, static_cast<LONG>(dwRow));
+            return;
+        }
+    }
+}

@@ -1,0 +1,509 @@
+// The tessera command end to end: each case spawns the command, which loads
+// the library built beside it, and checks what it printed and its exit
+// status.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "run.h"
+
+namespace {
+
+using command::Finished;
+using command::RunCommand;
+
+// The exit statuses the command documents.
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_EXTENDER = 1;
+constexpr int EXIT_SCRIPT = 2;
+constexpr int EXIT_USAGE = 3;
+
+// Cases of the tables below show as their names when a test fails.
+template <typename Case>
+    requires requires(const Case &c) { c.lpszName; }
+void PrintTo(const Case &c, std::ostream *lpOut)
+{
+    *lpOut << c.lpszName;
+}
+
+Finished RunScript(const std::string &sScript) { return RunCommand({"-e", sScript}); }
+
+// A script file that removes itself at the end of the test.
+class ScriptFile {
+public:
+    explicit ScriptFile(const std::string &sText)
+    {
+        char szPath[] = "/tmp/tessera-script-XXXXXX";
+        int fd = mkstemp(szPath);
+        if (fd < 0) throw std::runtime_error("no temporary file");
+        close(fd);
+        sPath = szPath;
+        std::ofstream(sPath, std::ios::binary) << sText;
+    }
+    ~ScriptFile() { std::remove(sPath.c_str()); }
+    const std::string &Path() const { return sPath; }
+
+private:
+    std::string sPath;
+};
+
+// ---------------------------------------------------------------------------
+// One short script per script function: what a user sees on success.
+
+struct FunctionCase {
+    const char *lpszName;
+    const char *lpszScript;
+    const char *lpszOut;
+};
+
+class FunctionScript : public testing::TestWithParam<FunctionCase> {};
+
+TEST_P(FunctionScript, PrintsTheResults)
+{
+    Finished run = RunScript(GetParam().lpszScript);
+    EXPECT_EQ(run.sErr, "");
+    EXPECT_EQ(run.sOut, GetParam().lpszOut);
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+}
+
+const FunctionCase FunctionCases[] = {
+    {"TesseraVersion", "TesseraVersion(); TesseraVersion(0); TesseraVersion(1); TesseraVersion(2)",
+     "40000\n40000\n10\n0\n"},
+    // The argument array is left as it was; descending is argument 2, the
+    // key column argument 3.
+    {"ArraySort",
+     "a = [[3, 'c'], [1, 'b'], [2, 'a']]\n"
+     "ArraySort(a); ArraySort(a, 1); ArraySort(a, 0, 1); a",
+     "[[1, \"b\"], [2, \"a\"], [3, \"c\"]]\n[[3, \"c\"], [2, \"a\"], [1, \"b\"]]\n"
+     "[[2, \"a\"], [1, \"b\"], [3, \"c\"]]\n[[3, \"c\"], [1, \"b\"], [2, \"a\"]]\n"},
+    {"ArraySortNC", "ArraySort(['b', 'a', 'B']); ArraySortNC(['b', 'a', 'B'])",
+     "[\"B\", \"a\", \"b\"]\n[\"a\", \"b\", \"B\"]\n"},
+    {"ArrayDuplicate", "ArrayDuplicate([[1, 2.5], ['x', 'y']])", "[[1, 2.5], [\"x\", \"y\"]]\n"},
+    {"ArrayResize", "ArrayResize([1, 2, 3], 0, 5); ArrayResize([[1, 2], [3, 4]], 'x', 3, 3)",
+     "[1, 2, 3, 0, 0]\n[[1, 2, \"x\"], [3, 4, \"x\"], [\"x\", \"x\", \"x\"]]\n"},
+    {"ArrayizeBytes", "ArrayizeBytes('abc'); ArrayizeBytes('')", "[\"a\", \"b\", \"c\"]\n[\" \"]\n"},
+    {"ArrayToList",
+     "a = ['a', 5, 'c']; ArrayToList(a); ArrayToList(a, ','); ArrayToList(a, '', 0, 1)\n"
+     "ArrayToList([[1, 'x'], [2, 'y']], '-', 1)",
+     "a\t5\tc\na,5,c\n5c\nx-y\n"},
+    {"ArrayItemLocate",
+     "a = [[1, 'x'], [5, 'ABC'], [5, 'y']]\n"
+     "ArrayItemLocate(a, 5); ArrayItemLocate(a, '5'); ArrayItemLocate(a, 5, 0, 2)\n"
+     "ArrayItemLocate(a, 'abc', 1); ArrayItemLocate(a, 7)",
+     "1\n1\n2\n-1\n-1\n"},
+    {"ArrayItemLocateNC", "ArrayItemLocateNC([[1, 'x'], [5, 'ABC']], 'abc', 1)", "1\n"},
+    // ArrayClear changes the array it is given and counts what it cleared.
+    {"ArrayClear", "a = [[1, 2], [3, 4]]; ArrayClear(a, 1); a; ArrayClear(a); a",
+     "2\n[[1, 2], [<empty>, <empty>]]\n4\n[[<empty>, <empty>], [<empty>, <empty>]]\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(AllTen, FunctionScript, testing::ValuesIn(FunctionCases),
+                         [](const auto &info) { return std::string(info.param.lpszName); });
+
+TEST(FunctionScript, TheReadmeExampleJoinsTheSortedArray)
+{
+    Finished run = RunScript("a = [3, 1, 2]; ArrayToList(ArraySort(a), \",\")");
+    EXPECT_EQ(run.sOut, "1,2,3\n");
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+}
+
+// ---------------------------------------------------------------------------
+// Errors the extender reports: kind and text as given, the place, and the
+// exit status; nothing after the failing statement runs.
+
+struct ErrorCase {
+    const char *lpszName;
+    const char *lpszScript;
+    const char *lpszOut;  // what ran before the error
+    const char *lpszErr;
+};
+
+class ExtenderErrorScript : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ExtenderErrorScript, ReportsKindTextAndPlace)
+{
+    Finished run = RunScript(GetParam().lpszScript);
+    EXPECT_EQ(run.sOut, GetParam().lpszOut);
+    EXPECT_EQ(run.sErr, GetParam().lpszErr);
+    EXPECT_EQ(run.nStatus, EXIT_EXTENDER);
+}
+
+const ErrorCase ExtenderErrorCases[] = {
+    {"BadVersionSelector", "TesseraVersion(3)", "",
+     "-e:1:1: error (kind -1): 101:  Invalid parameter for ArrayVersion\n"
+     "    TesseraVersion(3)\n"
+     "    ^\n"},
+    {"StopsAtTheFailingStatement", "TesseraVersion(1); TesseraVersion(-1); TesseraVersion(2)", "10\n",
+     "-e:1:20: error (kind -1): 101:  Invalid parameter for ArrayVersion\n"
+     "    TesseraVersion(1); TesseraVersion(-1); TesseraVersion(2)\n"
+     "                       ^\n"},
+    // The mark names the inner call that failed.
+    {"NestedCall", "ArrayToList(ArrayResize([1], 0, 2, 0, 1))", "",
+     "-e:1:13: error (kind -1): 113:  Cannot have a 0 dimension followed by a non-0 dimension.\n"
+     "    ArrayToList(ArrayResize([1], 0, 2, 0, 1))\n"
+     "                ^\n"},
+    {"KindMinusThree", "ArrayResize([1], [2], 3)", "",
+     "-e:1:1: error (kind -3): 112:  Initial Value for arrays cannot be another array.\n"
+     "    ArrayResize([1], [2], 3)\n"
+     "    ^\n"},
+    {"ClearOutsideTheArray", "a = [[1, 2], [3, 4]]\nArrayClear(a, 0, 2)", "",
+     "-e:2:1: error (kind -1): 119:  ArrayClear index is greater than array dimensions\n"
+     "    ArrayClear(a, 0, 2)\n"
+     "    ^\n"},
+    // A negative column reaches the host as a large index, which it refuses.
+    {"HostStatus", "ArrayItemLocate([1, 2], 1, -1)", "",
+     "-e:1:1: error (kind -3): 2008: Unable to get array value, Error #8 - Subscript out of bounds.\n"
+     "    ArrayItemLocate([1, 2], 1, -1)\n"
+     "    ^\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Errors, ExtenderErrorScript, testing::ValuesIn(ExtenderErrorCases),
+                         [](const auto &info) { return std::string(info.param.lpszName); });
+
+TEST(ExtenderErrorScript, FileErrorNamesItsLineAndStopsThere)
+{
+    ScriptFile file("a = [1, 2]\nTesseraVersion(1)\n\n  TesseraVersion(9)  # fails\nTesseraVersion()\n");
+    Finished run = RunCommand({file.Path()});
+    EXPECT_EQ(run.sOut, "10\n");
+    EXPECT_EQ(run.sErr, file.Path() +
+                            ":4:3: error (kind -1): 101:  Invalid parameter for ArrayVersion\n"
+                            "      TesseraVersion(9)  # fails\n"
+                            "      ^\n");
+    EXPECT_EQ(run.nStatus, EXIT_EXTENDER);
+}
+
+// ---------------------------------------------------------------------------
+// Errors of the script itself, found before the extender is called.
+
+class ScriptErrorScript : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ScriptErrorScript, PointsAtLineAndColumn)
+{
+    Finished run = RunScript(GetParam().lpszScript);
+    EXPECT_EQ(run.sOut, GetParam().lpszOut);
+    EXPECT_EQ(run.sErr, GetParam().lpszErr);
+    EXPECT_EQ(run.nStatus, EXIT_SCRIPT);
+}
+
+const ErrorCase ScriptErrorCases[] = {
+    {"UnknownFunction", "a = [1]\nb = ArraySorr(a)", "",
+     "-e:2:5: error: unknown function 'ArraySorr'\n    b = ArraySorr(a)\n        ^\n"},
+    {"UnknownVariable", "TesseraVersion(); ArraySort(b)", "40000\n",
+     "-e:1:29: error: unknown variable 'b'\n    TesseraVersion(); ArraySort(b)\n                                ^\n"},
+    {"FunctionWithoutParentheses", "TesseraVersion", "",
+     "-e:1:1: error: 'TesseraVersion' is a function: call it as TesseraVersion(...)\n"
+     "    TesseraVersion\n    ^\n"},
+    // A syntax error anywhere stops the script before anything runs.
+    {"SyntaxErrorBeforeAnythingRuns", "TesseraVersion()\nTesseraVersion(1))", "",
+     "-e:2:18: error: expected the end of the statement, found ')'\n"
+     "    TesseraVersion(1))\n                     ^\n"},
+    {"UnclosedBracket", "a = [1, 2", "", "-e:1:5: error: '[' is not closed\n    a = [1, 2\n        ^\n"},
+    {"MissingComma", "[1 2]", "", "-e:1:4: error: expected ',' or ']', found the number 2\n    [1 2]\n       ^\n"},
+    {"UnclosedText", "x = 'abc", "", "-e:1:5: error: the text is not closed on its line\n    x = 'abc\n        ^\n"},
+    {"UnexpectedCharacter", "x = 5 * 2", "", "-e:1:7: error: unexpected character '*'\n    x = 5 * 2\n          ^\n"},
+    {"SignBeforeName", "x = -y", "", "-e:1:5: error: a sign goes only before a number\n    x = -y\n        ^\n"},
+    {"IntegerOutOfRange", "2147483648", "",
+     "-e:1:1: error: the integer 2147483648 is out of range (-2147483648 to 2147483647)\n"
+     "    2147483648\n    ^\n"},
+    {"EmptyArray", "[]", "", "-e:1:1: error: an array needs at least one element\n    []\n    ^\n"},
+    {"RaggedArray", "[[1, 2], [3]]", "",
+     "-e:1:10: error: the array is not rectangular: the first list of this level has 2 elements, this one 1\n"
+     "    [[1, 2], [3]]\n             ^\n"},
+    {"ListWhereValueExpected", "[1, [2]]", "",
+     "-e:1:5: error: the array is not rectangular: a list where the first element of this level is a single value\n"
+     "    [1, [2]]\n        ^\n"},
+    {"SixLevels", "[[[[[[1]]]]]]", "",
+     "-e:1:6: error: an array has at most 5 dimensions (bracket levels)\n    [[[[[[1]]]]]]\n         ^\n"},
+    {"ArrayInsideArray", "a = [1]; [a, 2]", "",
+     "-e:1:11: error: an array element cannot be an array; nest brackets instead\n"
+     "    a = [1]; [a, 2]\n              ^\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Errors, ScriptErrorScript, testing::ValuesIn(ScriptErrorCases),
+                         [](const auto &info) { return std::string(info.param.lpszName); });
+
+// ---------------------------------------------------------------------------
+// Arguments: counts and types from the enumerated table, and the host's
+// conversions.
+
+const ErrorCase ArgumentErrorCases[] = {
+    {"TooFew", "ArrayDuplicate()", "",
+     "-e:1:1: error: ArrayDuplicate takes exactly 1 argument, 0 given\n    ArrayDuplicate()\n    ^\n"},
+    {"TooMany", "a = [1]; ArraySort(a, 0, 0, 0, 0, 0)", "",
+     "-e:1:10: error: ArraySort takes 1 to 5 arguments, 6 given\n"
+     "    a = [1]; ArraySort(a, 0, 0, 0, 0, 0)\n             ^\n"},
+    {"TooManyForOptionalOnly", "TesseraVersion(1, 2)", "",
+     "-e:1:1: error: TesseraVersion takes at most 1 argument, 2 given\n    TesseraVersion(1, 2)\n    ^\n"},
+    {"IntegerWhereArrayDeclared", "ArraySort(5)", "",
+     "-e:1:11: error: ArraySort: argument 1 must be an array, not the integer 5\n    ArraySort(5)\n              ^\n"},
+    {"TextThatIsNoInteger", "ArraySort([1], 'x')", "",
+     "-e:1:16: error: ArraySort: argument 2 must be an integer, not the text 'x'\n"
+     "    ArraySort([1], 'x')\n                   ^\n"},
+    {"FloatingWhereIntegerDeclared", "TesseraVersion(1.5)", "",
+     "-e:1:16: error: TesseraVersion: argument 1 must be an integer, not the floating value 1.5\n"
+     "    TesseraVersion(1.5)\n                   ^\n"},
+    {"ArrayWhereStringDeclared", "ArrayizeBytes([1])", "",
+     "-e:1:15: error: ArrayizeBytes: argument 1 must be a string, not an array\n"
+     "    ArrayizeBytes([1])\n                  ^\n"},
+};
+
+class ArgumentErrorScript : public testing::TestWithParam<ErrorCase> {};
+
+// With --trace a call that reached the extender would show; none may.
+TEST_P(ArgumentErrorScript, IsRefusedBeforeTheCall)
+{
+    Finished run = RunScript(GetParam().lpszScript);
+    EXPECT_EQ(run.sOut, GetParam().lpszOut);
+    EXPECT_EQ(run.sErr, GetParam().lpszErr);
+    EXPECT_EQ(run.nStatus, EXIT_SCRIPT);
+
+    Finished traced = RunCommand({"--trace", "-e", GetParam().lpszScript});
+    EXPECT_EQ(traced.sErr.find("call "), std::string::npos) << traced.sErr;
+    EXPECT_EQ(traced.nStatus, EXIT_SCRIPT);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ArgumentErrorScript, testing::ValuesIn(ArgumentErrorCases),
+                         [](const auto &info) { return std::string(info.param.lpszName); });
+
+// Names are case-blind; texts that read as integers pass for integers and
+// numbers gain a text where a string is declared.
+TEST(Arguments, AreConvertedToTheDeclaredTypes)
+{
+    Finished run = RunScript(
+        "TESSERAVERSION('1'); tesseraversion(\"2\")\n"
+        "ArrayizeBytes(42); ArrayizeBytes(-0.5)\n"
+        "ArrayToList([1, 2], 0); Abc = [2, 1]; ARRAYSORT(abc, '1')");
+    EXPECT_EQ(run.sErr, "");
+    EXPECT_EQ(run.sOut,
+              "10\n0\n[\"4\", \"2\"]\n[\"-\", \"0\", \".\", \"5\"]\n102\n[2, 1]\n");
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+}
+
+// The trace shows what the host passes: the value's own form and the
+// declared one it gained.
+TEST(Arguments, TraceShowsTheConvertedForms)
+{
+    Finished run = RunCommand({"--trace", "-e", "TesseraVersion('2'); ArrayizeBytes(7)"});
+    EXPECT_NE(run.sErr.find("call TesseraVersion(2|\"2\") as code 10\n"), std::string::npos) << run.sErr;
+    EXPECT_NE(run.sErr.find("call ArrayizeBytes(7|\"7\") as code 15\n"), std::string::npos) << run.sErr;
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+}
+
+// ---------------------------------------------------------------------------
+// Tracing: every request of a call, in order, and the count by kind.
+
+TEST(Trace, ListsEveryRequestOfACall)
+{
+    Finished run = RunCommand({"--trace", "-e", "a = [[1, 2], [3, 4]]\nArrayClear(a, 1)"});
+    EXPECT_EQ(run.sOut, "2\n");
+    EXPECT_EQ(run.sErr,
+              "array #1 made from the literal at 1:5, 4 elements\n"
+              "call ArrayClear(array #1, 1) as code 19\n"
+              "  describe #1\n"
+              "  clear #1 (1, 0, 0, 0, 0)\n"
+              "  clear #1 (1, 1, 0, 0, 0)\n"
+              "  3 requests: 1 describe, 2 clear\n");
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+}
+
+TEST(Trace, CountsTheCostOfACopy)
+{
+    Finished run = RunCommand({"--trace", "-e", "ArrayDuplicate([[1, 2], [3, 4], [5, 6]])"});
+    EXPECT_NE(run.sErr.find("  14 requests: 1 describe, 1 create, 6 get, 6 store\n"), std::string::npos)
+        << run.sErr;
+    EXPECT_NE(run.sErr.find("  create #2\n"), std::string::npos) << run.sErr;
+    EXPECT_NE(run.sErr.find("  store #2 (2, 1, 0, 0, 0)\n"), std::string::npos) << run.sErr;
+    // The literal and the unassigned result both go after the statement.
+    EXPECT_NE(run.sErr.find("array #1 freed"), std::string::npos);
+    EXPECT_NE(run.sErr.find("array #2 freed"), std::string::npos);
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+}
+
+TEST(Trace, ShowsARefusedRequestWithItsStatus)
+{
+    Finished run = RunCommand({"--trace", "-e", "ArrayItemLocate([1, 2], 1, -1)"});
+    EXPECT_NE(run.sErr.find("  get #1 (0, 4294967295, 0, 0, 0) -> status 8\n"), std::string::npos) << run.sErr;
+    EXPECT_EQ(run.nStatus, EXIT_EXTENDER);
+}
+
+TEST(Trace, AFailedCallFreesItsResultArray)
+{
+    Finished run = RunCommand({"--trace", "-e", "ArrayResize([1, 2], 0, 3, 0, 1)"});
+    EXPECT_NE(run.sErr.find("113:"), std::string::npos) << run.sErr;
+    EXPECT_EQ(run.sErr.find("warning"), std::string::npos) << run.sErr;
+    EXPECT_EQ(run.nStatus, EXIT_EXTENDER);
+}
+
+// ---------------------------------------------------------------------------
+// An extender that breaks the host's rules: the command says so instead of
+// printing a result it cannot trust, and names what a call left behind.
+
+const ErrorCase BrokenRuleCases[] = {
+    {"NoResultCallback", "misbehave(0)", "",
+     "-e:1:1: error: the extender made 0 result callbacks for one call\n    misbehave(0)\n    ^\n"},
+    {"TwoResultCallbacks", "misbehave(4)", "",
+     "-e:1:1: error: the extender made 2 result callbacks for one call\n    misbehave(4)\n    ^\n"},
+    {"ForeignHostParameter", "misbehave(1)", "7\n",
+     "warning: the result callback did not carry the call's host parameter and services\n"},
+    {"ArrayLeftInTheHost", "misbehave(2)", "7\n",
+     "warning: the call left 1 array in the host that it did not return\n"},
+    {"ChangedArguments", "misbehave(3)", "7\n", "warning: the extender changed its argument records\n"},
+};
+
+class BrokenRule : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(BrokenRule, IsReported)
+{
+    Finished run = RunCommand({"--dll", FAKE_EXTENDER_PATH, "-e", GetParam().lpszScript});
+    EXPECT_EQ(run.sOut, GetParam().lpszOut);
+    EXPECT_EQ(run.sErr, GetParam().lpszErr);
+    EXPECT_EQ(run.nStatus, run.sOut.empty() ? EXIT_EXTENDER : EXIT_DONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extender, BrokenRule, testing::ValuesIn(BrokenRuleCases),
+                         [](const auto &info) { return std::string(info.param.lpszName); });
+
+// ---------------------------------------------------------------------------
+// Printing.
+
+struct PrintCase {
+    const char *lpszName;
+    std::vector<std::string> args;
+    const char *lpszOut;
+};
+
+class Printing : public testing::TestWithParam<PrintCase> {};
+
+TEST_P(Printing, ShowsValuesAsAUserReadsThem)
+{
+    Finished run = RunCommand(GetParam().args);
+    EXPECT_EQ(run.sErr, "");
+    EXPECT_EQ(run.sOut, GetParam().lpszOut);
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+}
+
+const PrintCase PrintCases[] = {
+    {"Scalars", {"-e", "42; -2147483648; 2.0; 0.1; -1.5e300; 'it''s'; \"say \"\"hi\"\"\""},
+     "42\n-2147483648\n2.0\n0.1\n-1.5e+300\nit's\nsay \"hi\"\n"},
+    {"TextsQuotedInArrays", {"-e", "['a\"b', '', 3]"}, "[\"a\"\"b\", \"\", 3]\n"},
+    {"ThreeDimensions", {"-e", "[[[1, 2]], [[3, 4]]]"}, "[[[1, 2]], [[3, 4]]]\n"},
+    {"Truncated", {"--show", "3", "-e", "[[1, 2], [3, 4], [5, 6]]"},
+     "[[1, 2], [3, ... 1 more], ... 1 more]  (3 x 2: 3 of 6 elements not shown)\n"},
+    {"TruncatedAtTheEndOfARow", {"--show=2", "-e", "[[1, 2], [3, 4], [5, 6]]"},
+     "[[1, 2], ... 2 more]  (3 x 2: 4 of 6 elements not shown)\n"},
+    {"ShowZeroShowsAll", {"--show", "0", "-e", "ArrayizeBytes('abcdefgh')"},
+     "[\"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"g\", \"h\"]\n"},
+    {"AssignmentPrintsNothing", {"-e", "a = 1; b = a; B"}, "1\n"},
+    {"ArraysSpanLinesCommentsAndBlankStatements",
+     {"-e", "# a 2 x 2 array\na = [[1, 2],   # first row\n     [3, 4]]\n;;\na"},
+     "[[1, 2], [3, 4]]\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, Printing, testing::ValuesIn(PrintCases),
+                         [](const auto &info) { return std::string(info.param.lpszName); });
+
+TEST(Printing, ALargeArrayIsCutAtTheDefaultLimit)
+{
+    Finished run = RunScript("ArrayizeBytes('" + std::string(1000, 'x') + "')");
+    std::string sShown;
+    for (int n = 0; n < 100; ++n) sShown += "\"x\", ";
+    EXPECT_EQ(run.sOut, "[" + sShown + "... 900 more]  (1000: 900 of 1000 elements not shown)\n");
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+}
+
+// ---------------------------------------------------------------------------
+// Ways to run the command.
+
+TEST(Modes, ReadsAScriptFromStandardInput)
+{
+    Finished piped = RunCommand({}, "a = [2, 1]\nArraySort(a)\n");
+    EXPECT_EQ(piped.sOut, "[1, 2]\n");
+    EXPECT_EQ(piped.nStatus, EXIT_DONE);
+
+    Finished dashed = RunCommand({"-"}, "TesseraVersion(5)\n");
+    EXPECT_EQ(dashed.sErr.rfind("stdin:1:1: error (kind -1): 101:", 0), 0u) << dashed.sErr;
+    EXPECT_EQ(dashed.nStatus, EXIT_EXTENDER);
+}
+
+TEST(Modes, LoadsTheLibraryGivenWithDll)
+{
+    Finished run = RunCommand({"--dll", TESSERA_LIBRARY_PATH, "-e", "TesseraVersion(1)"});
+    EXPECT_EQ(run.sOut, "10\n");
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+}
+
+TEST(Modes, ListsTheEnumeratedFunctions)
+{
+    Finished run = RunCommand({"--functions"});
+    EXPECT_EQ(run.sOut.rfind("Tessera WIL Extender 40000\n", 0), 0u) << run.sOut;
+    EXPECT_NE(run.sOut.find("  tesseraversion([integer])  "), std::string::npos) << run.sOut;
+    EXPECT_NE(run.sOut.find("  arrayresize(array, any, integer [, integer, integer, integer, integer])  code 14\n"),
+              std::string::npos)
+        << run.sOut;
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+}
+
+TEST(Modes, HelpIsAManualPage)
+{
+    Finished run = RunCommand({"--help"});
+    for (const char *lpszSection : {"NAME\n", "SYNOPSIS\n", "OPTIONS\n", "STATEMENTS\n", "ARGUMENTS\n",
+                                    "OUTPUT\n", "EXIT STATUS\n", "EXAMPLES\n"})
+        EXPECT_NE(run.sOut.find(lpszSection), std::string::npos) << lpszSection;
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+}
+
+struct UsageCase {
+    const char *lpszName;
+    std::vector<std::string> args;
+    const char *lpszErrStart;
+};
+
+class Usage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(Usage, IsRefusedWithStatusThree)
+{
+    Finished run = RunCommand(GetParam().args);
+    EXPECT_EQ(run.sErr.rfind(GetParam().lpszErrStart, 0), 0u) << run.sErr;
+    EXPECT_EQ(run.sOut, "");
+    EXPECT_EQ(run.nStatus, EXIT_USAGE);
+}
+
+const UsageCase UsageCases[] = {
+    {"UnknownOption", {"--frobnicate"}, "tessera: unknown option '--frobnicate'\nusage: tessera"},
+    {"MissingStatements", {"-e"}, "tessera: -e needs statements\nusage: tessera"},
+    {"TwoScripts", {"-e", "1", "file"}, "tessera: give one of -e STATEMENTS or FILE\n"},
+    {"BadShow", {"--show", "many", "-e", "1"}, "tessera: --show needs a count of elements, not 'many'\n"},
+    {"MissingFile", {"/nonexistent/script"}, "tessera: cannot read /nonexistent/script: No such file"},
+    {"MissingLibrary", {"--dll", "/nonexistent/libtessera.so", "-e", "1"},
+     "tessera: cannot load /nonexistent/libtessera.so"},
+    {"NotAnExtender", {"--dll", "libc.so.6", "-e", "1"}, "tessera: libc.so.6 lacks the extender's exports\n"},
+    {"RefusedInitialization", {"--dll", FAKE_EXTENDER_REFUSING_PATH, "-e", "1"},
+     "tessera: " FAKE_EXTENDER_REFUSING_PATH ": the extender refused to initialize: this extender refuses every host\n"},
+    {"NoInterfaceLevel", {"--dll", FAKE_EXTENDER_LEVELLESS_PATH, "-e", "1"},
+     "tessera: " FAKE_EXTENDER_LEVELLESS_PATH ": the extender does not speak interface level 4\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Usage, testing::ValuesIn(UsageCases),
+                         [](const auto &info) { return std::string(info.param.lpszName); });
+
+// On a terminal: a prompt, answers after each line, errors that do not end
+// the session, lines continued while a bracket is open.
+TEST(Modes, PromptsOnATerminal)
+{
+    Finished run = command::RunOnTerminal({"a = [3, 1,", "2]", "ArraySort(a)", "TesseraVersion(7)", "ArrayToList(a, '+')"});
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+    EXPECT_NE(run.sOut.find("Tessera WIL Extender 40000, 10 functions"), std::string::npos) << run.sOut;
+    EXPECT_NE(run.sOut.find("tessera> a = [3, 1,\n   ...> 2]\ntessera> "), std::string::npos) << run.sOut;
+    EXPECT_NE(run.sOut.find("tessera> ArraySort(a)\n[1, 2, 3]\n"), std::string::npos) << run.sOut;
+    EXPECT_NE(run.sOut.find("tessera> TesseraVersion(7)\nerror (kind -1): 101:  Invalid parameter for ArrayVersion\n"
+                            "    TesseraVersion(7)\n    ^\n"),
+              std::string::npos)
+        << run.sOut;
+    EXPECT_NE(run.sOut.find("tessera> ArrayToList(a, '+')\n3+1+2\n"), std::string::npos) << run.sOut;
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// Call blocks whose byte counts would not fit a signed 32-bit request: the
+// sort's key block and the list's block fail with 913 and kind -3 instead
+// of wrapping round to a small block that is then overrun. A host of the
+// test's own claims arrays far larger than any real host could hold.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "core/context.h"
+#include "core/exports.h"
+#include "functions/functions.h"
+#include "functions/sort.h"
+
+namespace {
+
+constexpr DWORD HOST_VERSION = 1004;
+constexpr LONG INITIALIZED = 10;
+constexpr LONG NO_MEMORY = 913;
+constexpr LONG KIND_FAILURE = -3;
+
+// Rows whose key block is 2^32 + 32 bytes: 32 bytes in 32-bit arithmetic.
+constexpr DWORD WRAPPING_KEY_ROWS = (DWORD{1} << 27) + 1;
+// Integer elements count 32 bytes each: 2^32 + 34 bytes, 34 if wrapped.
+constexpr DWORD WRAPPING_LIST_ROWS = DWORD{1} << 27;
+
+// The claimed array: its row count, and the requests made of it.
+struct ClaimedArray {
+    DWORD dwRows;
+    long nGets;
+};
+ClaimedArray claimed;
+
+// Describes a one-dimensional array of dwRows and creates one without
+// holding any element.
+LONG TESSERA_CDECL ClaimArray(LPVOID, WilValue *lpvvArray, LONG, ArrayInfo *lpInfo, LONG, LONG nRequest)
+{
+    if (nRequest == 1) {
+        *lpInfo = ArrayInfo{};
+        lpInfo->dwDim[0] = claimed.dwRows;
+        lpInfo->nDims = 1;
+    } else if (nRequest == 2) {
+        lpvvArray->fType = WV_ARRAY;
+    }
+    return 0;
+}
+
+// Every element is the integer of its row.
+LONG TESSERA_CDECL ClaimValue(LPVOID, WilValue *, DWORD dwRow, DWORD, DWORD, DWORD, DWORD, WilValue *lpvvValue,
+                              LONG, LONG nRequest)
+{
+    if (nRequest == 1) {
+        ++claimed.nGets;
+        lpvvValue->fType = WV_INT;
+        lpvvValue->lValue = static_cast<LONG>(dwRow);
+    }
+    return 0;
+}
+
+class BlockSizesTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        HostServices hs{};
+        hs.dwHostVersion = HOST_VERSION;
+        char szMessage[256] = "";
+        ASSERT_EQ(WILExtender2(0, 0, 0, static_cast<DWORD>(CODE_INITIALIZE), nullptr, &hs, &lpSlot,
+                               szMessage, sizeof szMessage, nullptr),
+                  INITIALIZED);
+    }
+    static void TearDownTestSuite()
+    {
+        WILExtender2(0, 0, 0, static_cast<DWORD>(CODE_TERMINATE), nullptr, nullptr, &lpSlot, nullptr, 0,
+                     nullptr);
+    }
+    // A call's start, as the dispatch prepares it, with the claimed host.
+    void SetUp() override
+    {
+        lpContext = static_cast<ExtenderContext *>(lpSlot);
+        lpContext->nError = 0;
+        lpContext->nErrorKind = -1;
+        lpContext->lpfnArrayControl = ClaimArray;
+        lpContext->lpfnArrayValue = ClaimValue;
+        lpContext->hHost = nullptr;
+        SetInteger(&lpContext->vvResult, 0);
+        array = WilValue{};
+        array.fType = WV_ARRAY;
+        claimed = ClaimedArray{0, 0};
+    }
+    void TearDown() override
+    {
+        FreeMemChain(lpContext);
+        FreeWorkSpace(lpContext);
+    }
+
+    static LPVOID lpSlot;
+    ExtenderContext *lpContext = nullptr;
+    WilValue array;
+};
+
+LPVOID BlockSizesTest::lpSlot = nullptr;
+
+TEST_F(BlockSizesTest, CountsBeyondASigned32BitRequestFail)
+{
+    for (std::int64_t llSize : {std::int64_t{INT32_MAX} + 1, std::int64_t{1} << 32, (std::int64_t{1} << 32) + 32,
+                                std::int64_t{-1}}) {
+        lpContext->nError = 0;
+        EXPECT_EQ(AllocateCounted(lpContext, llSize, ALLOC_CALL), nullptr) << llSize;
+        EXPECT_EQ(lpContext->nError, NO_MEMORY);
+        EXPECT_EQ(lpContext->nErrorKind, KIND_FAILURE);
+    }
+    lpContext->nError = 0;
+    EXPECT_EQ(lpContext->lpMemChain, nullptr);
+    void *lpBlock = AllocateCounted(lpContext, 100, ALLOC_CALL);
+    EXPECT_NE(lpBlock, nullptr);
+    EXPECT_EQ(lpContext->nError, 0);
+}
+
+// The key block is taken before any key is read, so no fetch is made.
+TEST_F(BlockSizesTest, SortOfTooManyRowsFailsBeforeReadingKeys)
+{
+    claimed.dwRows = WRAPPING_KEY_ROWS;
+    static_assert(static_cast<DWORD>(WRAPPING_KEY_ROWS * sizeof(SortKey)) == sizeof(SortKey),
+                  "the key block's size wraps round to one record in 32 bits");
+    ArraySorter(lpContext, &array, 0, 0, 0, 0, -1);
+    EXPECT_EQ(lpContext->nError, NO_MEMORY);
+    EXPECT_EQ(lpContext->nErrorKind, KIND_FAILURE);
+    EXPECT_EQ(claimed.nGets, 0);
+}
+
+// The list is measured in full, then refused: 2^27 integers of 32 bytes.
+TEST_F(BlockSizesTest, ListTooLongFailsAfterMeasuring)
+{
+    claimed.dwRows = WRAPPING_LIST_ROWS;
+    ArrayToList(lpContext, &array, ',', 0, 0, -1);
+    EXPECT_EQ(lpContext->nError, NO_MEMORY);
+    EXPECT_EQ(lpContext->nErrorKind, KIND_FAILURE);
+    EXPECT_EQ(claimed.nGets, static_cast<long>(WRAPPING_LIST_ROWS));
+    EXPECT_EQ(lpContext->vvResult.fType, static_cast<DWORD>(WV_INT)) << "no list was started";
+}
+
+}  // namespace

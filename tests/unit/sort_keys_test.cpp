@@ -1,0 +1,619 @@
+// The order of sort keys, the described quicksort, the proof that a range's
+// order is total, and the faster sorts that are used when it is: on every
+// total order they must give exactly the quicksort's arrangement.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "arrangements.h"
+#include "core/exports.h"
+#include "functions/sort.h"
+#ifndef _WIN32
+#include "platform/faults.h"
+#endif
+
+namespace {
+
+constexpr DWORD HOST_VERSION = 1004;
+constexpr LONG INITIALIZED = 10;
+constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
+// Forms a number gets on its way through the gathering passes.
+constexpr DWORD NUMBER_FORMS = WV_INT | WV_FLOAT | WV_STRING;
+
+// Keys as the gathering leaves them; their texts live as long as the
+// factory or until Clear.
+class KeyFactory {
+public:
+    SortKey Integer(DWORD dwRow, LONG l, DWORD fExtra = 0)
+    {
+        SortKey k{};
+        k.dwRow = dwRow;
+        k.fType = WV_INT | fExtra;
+        k.lValue = l;
+        if (fExtra & WV_FLOAT) k.dValue = l;
+        return k;
+    }
+    // An integer element after the gathering: its double and its text too.
+    SortKey Number(DWORD dwRow, LONG l)
+    {
+        SortKey k = Integer(dwRow, l, WV_FLOAT | WV_STRING);
+        k.lpString = Keep(std::to_string(l));
+        return k;
+    }
+    SortKey Floating(DWORD dwRow, double d, const char *lpszText = nullptr)
+    {
+        SortKey k{};
+        k.dwRow = dwRow;
+        k.fType = WV_FLOAT;
+        k.dValue = d;
+        if (lpszText) {
+            k.fType |= WV_STRING;
+            k.lpString = Keep(lpszText);
+        }
+        return k;
+    }
+    SortKey Text(DWORD dwRow, const std::string &s, DWORD fExtra = 0)
+    {
+        SortKey k{};
+        k.dwRow = dwRow;
+        k.fType = WV_STRING | fExtra;
+        k.lpString = Keep(s);
+        return k;
+    }
+    // A text that reads as the integer l, after the gathering.
+    SortKey ParsedText(DWORD dwRow, const std::string &s, LONG l)
+    {
+        SortKey k = Text(dwRow, s, WV_INT | WV_FLOAT);
+        k.lValue = l;
+        k.dValue = l;
+        return k;
+    }
+    LPSTR Keep(const std::string &s)
+    {
+        texts.push_back(s);
+        return texts.back().data();
+    }
+
+    void Clear() { texts.clear(); }
+
+private:
+    std::deque<std::string> texts;
+};
+
+// Case-blind order needs LowerTable and the radix sort a context for its
+// call block: the suite initializes the extender through its export, and
+// each test releases the call memory it took, as the end of a call does.
+class SortKeysTest : public testing::Test, public KeyFactory {
+protected:
+    static void SetUpTestSuite()
+    {
+        HostServices hs{};
+        hs.dwHostVersion = HOST_VERSION;
+        char szMessage[256] = "";
+        ASSERT_EQ(WILExtender2(0, 0, 0, static_cast<DWORD>(CODE_INITIALIZE), nullptr, &hs, &lpSlot,
+                               szMessage, sizeof szMessage, nullptr),
+                  INITIALIZED)
+            << szMessage;
+    }
+    static void TearDownTestSuite()
+    {
+        WILExtender2(0, 0, 0, static_cast<DWORD>(CODE_TERMINATE), nullptr, nullptr, &lpSlot, nullptr, 0,
+                     nullptr);
+    }
+    void SetUp() override
+    {
+        Context()->nError = 0;
+        Context()->nErrorKind = -1;
+    }
+    void TearDown() override { FreeMemChain(Context()); }
+
+    static ExtenderContext *Context() { return static_cast<ExtenderContext *>(lpSlot); }
+
+    static LPVOID lpSlot;
+};
+
+LPVOID SortKeysTest::lpSlot = nullptr;
+
+std::vector<DWORD> RowsOf(const std::vector<SortKey> &keys)
+{
+    std::vector<DWORD> rows;
+    for (const SortKey &k : keys) rows.push_back(k.dwRow);
+    return rows;
+}
+
+// Records are moved whole: every field must travel with its row.
+bool SameRecords(const std::vector<SortKey> &a, const std::vector<SortKey> &b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t n = 0; n < a.size(); ++n)
+        if (a[n].dwRow != b[n].dwRow || a[n].fType != b[n].fType || a[n].lValue != b[n].lValue ||
+            std::memcmp(&a[n].dValue, &b[n].dValue, sizeof(double)) != 0 || a[n].lpString != b[n].lpString)
+            return false;
+    return true;
+}
+
+void RunQuickSort(std::vector<SortKey> &keys, LONG bCaseBlind)
+{
+    QuickSort(keys.data(), 0, static_cast<LONG>(keys.size()) - 1, bCaseBlind);
+}
+
+// ---------------------------------------------------------------------------
+// Key1GreaterThanKey2: the form each pair compares by, and ties by row.
+
+TEST_F(SortKeysTest, PairsCompareByTheRichestSharedForm)
+{
+    struct Case {
+        const char *lpszWhat;
+        SortKey k1, k2;
+        LONG nExact, nBlind;
+    };
+    const Case cases[] = {
+        {"greater integer", Integer(0, 3), Integer(1, 2), 1, 1},
+        {"smaller integer", Integer(0, 2), Integer(1, 3), 0, 0},
+        {"negative integers", Integer(0, -5), Integer(1, -4), 0, 0},
+        {"equal integers, later row", Integer(2, 5), Integer(1, 5), 1, 1},
+        {"equal integers, earlier row", Integer(1, 5), Integer(2, 5), 0, 0},
+        {"an integer's double against a double", Integer(0, 2, WV_FLOAT), Floating(1, 1.0), 1, 1},
+        {"integer forms decide though doubles disagree",
+         [&] { SortKey k = Integer(0, 2, WV_FLOAT); k.dValue = 9; return k; }(), Integer(1, 3, WV_FLOAT), 0, 0},
+        {"integer among doubles", Integer(0, 2, WV_FLOAT), Floating(1, 2.5), 0, 0},
+        {"double above integer", Floating(0, 2.5), Integer(1, 2, WV_FLOAT), 1, 1},
+        {"NaN ties, earlier row", Floating(0, NAN_VALUE), Floating(1, 1.0), 0, 0},
+        {"NaN ties, later row", Floating(1, NAN_VALUE), Floating(0, 1.0), 1, 1},
+        {"negative zero equals zero", Floating(1, -0.0), Floating(0, 0.0), 1, 1},
+        {"infinity above the largest", Floating(0, INF), Floating(1, 1e308), 1, 1},
+        {"minus infinity below all", Floating(0, -INF), Floating(1, -1e308), 0, 0},
+        {"text byte order", Text(0, "a"), Text(1, "B"), 1, 0},
+        {"prefix first", Text(0, "ab"), Text(1, "abc"), 0, 0},
+        {"longer after its prefix", Text(0, "abc"), Text(1, "ab"), 1, 1},
+        {"bytes are unsigned", Text(0, "\xE9"), Text(1, "z"), 1, 1},
+        {"case differs only, later row", Text(1, "ABC"), Text(0, "abc"), 0, 1},
+        {"accented capital folds", Text(1, "\xC9t\xC9"), Text(0, "\xE9t\xE9"), 0, 1},
+        {"integer texts compare as integers", ParsedText(0, "10", 10), ParsedText(1, "9", 9), 1, 1},
+        {"a non-number makes it text", Text(0, "10"), Number(1, 9), 0, 0},
+        {"text '1e3' above 999 as doubles", Floating(0, 1000.0, "1e3"), Number(1, 999), 1, 1},
+        {"equal texts tie by row", Text(3, "x"), Text(2, "x"), 1, 1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Key1GreaterThanKey2(&c.k1, &c.k2, 0), c.nExact) << c.lpszWhat;
+        EXPECT_EQ(Key1GreaterThanKey2(&c.k1, &c.k2, 1), c.nBlind) << c.lpszWhat << ", case-blind";
+        // No two distinct records are equal: exactly one sorts after the other.
+        EXPECT_NE(Key1GreaterThanKey2(&c.k1, &c.k2, 0), Key1GreaterThanKey2(&c.k2, &c.k1, 0)) << c.lpszWhat;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// QuickSort: the described steps, which decide a cyclic order's outcome.
+
+// The integers 10 and 9 and the text '5x' compare in a cycle (10 > 9 as
+// integers, '5x' > '10' and '9' > '5x' as texts); the arrangement that
+// comes out depends on where each starts. Traced by hand from the steps.
+TEST_F(SortKeysTest, CyclicColumnComesOutAsTheStepsMakeIt)
+{
+    struct Case {
+        std::vector<int> start;  // per row: the number, or -1 for '5x'
+        std::vector<DWORD> rows;
+    };
+    const Case cases[] = {
+        {{10, -1, 9}, {0, 1, 2}},
+        {{-1, 10, 9}, {2, 1, 0}},
+        {{9, -1, 10}, {2, 1, 0}},
+    };
+    for (const Case &c : cases) {
+        std::vector<SortKey> keys;
+        for (DWORD r = 0; r < c.start.size(); ++r)
+            keys.push_back(c.start[r] < 0 ? Text(r, "5x") : Number(r, c.start[r]));
+        ASSERT_EQ(ClassifyKeys(keys.data(), static_cast<LONG>(keys.size()), 0), ORDER_MIXED);
+        SortUsableKeys(Context(), keys.data(), static_cast<LONG>(keys.size()), 0);
+        EXPECT_EQ(RowsOf(keys), c.rows);
+    }
+}
+
+// The description's QuickSort as written: recursion into both parts, the
+// left first. The extender's version loops over the larger part instead;
+// the parts are disjoint, so the outcome must be the same.
+void DescribedQuickSort(SortKey *lpKeys, LONG lo, LONG hi, LONG bCaseBlind, int nDepth = 1,
+                        int *lpnMaxDepth = nullptr)
+{
+    if (hi <= lo) return;
+    if (lpnMaxDepth) *lpnMaxDepth = std::max(*lpnMaxDepth, nDepth);
+    const SortKey pivot = lpKeys[(lo + hi) / 2];
+    LONG i = lo, j = hi;
+    while (i <= j) {
+        while (i != hi && Key1GreaterThanKey2(&pivot, &lpKeys[i], bCaseBlind)) ++i;
+        while (j != lo && Key1GreaterThanKey2(&lpKeys[j], &pivot, bCaseBlind)) --j;
+        if (i <= j) {
+            std::swap(lpKeys[i], lpKeys[j]);
+            ++i;
+            --j;
+        }
+    }
+    if (lo < j) DescribedQuickSort(lpKeys, lo, j, bCaseBlind, nDepth + 1, lpnMaxDepth);
+    if (i < hi) DescribedQuickSort(lpKeys, i, hi, bCaseBlind, nDepth + 1, lpnMaxDepth);
+}
+
+// Every arrangement of six keys of mixed kinds, with cycles among them.
+TEST_F(SortKeysTest, QuickSortMatchesTheStepsOnEveryArrangementOfMixedKeys)
+{
+    const std::vector<SortKey> pool = {Number(0, 9),         Number(0, 10),           Text(0, "5x"),
+                                       ParsedText(0, "10", 10), Floating(0, 2.5, "2.5"), Text(0, "Abc")};
+    std::vector<int> order = {0, 1, 2, 3, 4, 5};
+    int nPermutations = 0;
+    do {
+        std::vector<SortKey> keys;
+        for (DWORD r = 0; r < order.size(); ++r) {
+            keys.push_back(pool[order[r]]);
+            keys.back().dwRow = r;
+        }
+        for (LONG bCaseBlind : {0, 1}) {
+            std::vector<SortKey> expected = keys;
+            DescribedQuickSort(expected.data(), 0, static_cast<LONG>(expected.size()) - 1, bCaseBlind);
+            std::vector<SortKey> actual = keys;
+            SortUsableKeys(Context(), actual.data(), static_cast<LONG>(actual.size()), bCaseBlind);
+            ASSERT_TRUE(SameRecords(actual, expected)) << "permutation " << nPermutations;
+        }
+        ++nPermutations;
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_EQ(nPermutations, 720);
+}
+
+// Random mixed columns, longer than a permutation sweep can reach.
+TEST_F(SortKeysTest, QuickSortMatchesTheStepsOnRandomMixedColumns)
+{
+    std::mt19937 rng(7);
+    const char *lpszWords[] = {"5x", "abc", "ABC", "", "1e", "10", "-3"};
+    for (int nTrial = 0; nTrial < 300; ++nTrial) {
+        const DWORD nKeys = 2 + rng() % 200;
+        std::vector<SortKey> keys;
+        for (DWORD r = 0; r < nKeys; ++r) {
+            switch (rng() % 3) {
+            case 0: keys.push_back(Number(r, static_cast<LONG>(rng() % 40) - 20)); break;
+            case 1: keys.push_back(Floating(r, (static_cast<int>(rng() % 80) - 40) / 4.0, "x")); break;
+            default: keys.push_back(Text(r, lpszWords[rng() % 7])); break;
+            }
+        }
+        const LONG bCaseBlind = nTrial % 2;
+        std::vector<SortKey> expected = keys;
+        DescribedQuickSort(expected.data(), 0, static_cast<LONG>(nKeys) - 1, bCaseBlind);
+        std::vector<SortKey> actual = keys;
+        RunQuickSort(actual, bCaseBlind);
+        ASSERT_TRUE(SameRecords(actual, expected)) << "trial " << nTrial;
+    }
+}
+
+// On the arrangement that makes every middle pivot the greatest key, the
+// steps peel one record per partition. Recursing into the left part would
+// go as deep as there are keys; the extender recurses into the smaller
+// part only, so the sort fits a stack far smaller than that depth needs.
+struct DeepSort {
+    std::vector<SortKey> *lpKeys;
+};
+
+void *RunDeepSort(void *lpArg)
+{
+    auto *lpSort = static_cast<DeepSort *>(lpArg);
+    RunQuickSort(*lpSort->lpKeys, 0);
+    return nullptr;
+}
+
+TEST_F(SortKeysTest, QuickSortDepthStaysBoundedOnAMiddlePivotKiller)
+{
+    // 6000 frames of even 48 bytes would need 288 KB; the thread gets 64.
+    constexpr DWORD KEYS = 6000;
+    constexpr size_t STACK_BYTES = 64 * 1024;
+    const std::vector<std::uint32_t> ranks = arrangements::MiddleKillerRanks(KEYS);
+    std::vector<SortKey> keys;
+    for (DWORD r = 0; r < KEYS; ++r) keys.push_back(Integer(r, static_cast<LONG>(ranks[r])));
+
+    // The arrangement really is the bad case: the steps as described, with
+    // recursion into both parts, go nearly as deep as there are keys.
+    std::vector<SortKey> described = keys;
+    int nDepth = 0;
+    DescribedQuickSort(described.data(), 0, KEYS - 1, 0, 1, &nDepth);
+    EXPECT_GE(nDepth, static_cast<int>(KEYS) - 2);
+
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, STACK_BYTES), 0);
+    DeepSort sort = {&keys};
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, RunDeepSort, &sort), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attr);
+    for (DWORD n = 0; n < KEYS; ++n) ASSERT_EQ(keys[n].lValue, static_cast<LONG>(n));
+}
+
+TEST(ArrangementsTest, MiddleKillerPutsTheGreatestKeyInTheMiddle)
+{
+    const std::vector<std::uint32_t> ranks = arrangements::MiddleKillerRanks(9);
+    EXPECT_EQ(ranks[4], 8u);
+    std::vector<std::uint32_t> sorted = ranks;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::uint32_t n = 0; n < 9; ++n) EXPECT_EQ(sorted[n], n);
+}
+
+// ---------------------------------------------------------------------------
+// ClassifyKeys: a total order is claimed only where every pair provably
+// compares by the one form named.
+
+TEST_F(SortKeysTest, ClassifiesOnlyProvablyTotalOrders)
+{
+    struct Case {
+        const char *lpszWhat;
+        std::vector<SortKey> keys;
+        KeyOrder order;
+        KeyOrder blindOrder = order;  // the class when texts are folded
+    };
+    SortKey disagreeing = Integer(1, 2, WV_FLOAT);
+    disagreeing.dValue = 2.5;
+    const Case cases[] = {
+        {"integers", {Integer(0, 3), Integer(1, -3), Integer(2, 3)}, ORDER_INTEGER},
+        {"integers whose doubles disagree still compare as integers",
+         {Integer(0, 3, WV_FLOAT), disagreeing}, ORDER_INTEGER},
+        {"integer texts", {Text(0, "10", WV_INT), Integer(1, 9)}, ORDER_INTEGER},
+        {"doubles", {Floating(0, 1.5), Floating(1, -0.0), Floating(2, INF)}, ORDER_FLOAT},
+        {"integers among doubles", {Integer(0, 2, WV_FLOAT), Floating(1, 2.5)}, ORDER_FLOAT},
+        {"a NaN can be cyclic", {Floating(0, 1.5), Floating(1, NAN_VALUE), Floating(2, 2.5)}, ORDER_MIXED},
+        {"an integer form that disagrees", {disagreeing, Integer(2, 3, WV_FLOAT), Floating(0, 2.2)},
+         ORDER_MIXED},
+        {"texts", {Text(0, "b"), Text(1, "a"), Text(2, "")}, ORDER_TEXT},
+        {"one number among texts", {Text(0, "b"), Number(1, 9), Text(2, "a")}, ORDER_TEXT},
+        {"one double among texts", {Text(0, "b"), Floating(1, 1.5, "1.5")}, ORDER_TEXT},
+        {"one integer and another double", {Text(0, "b"), Text(1, "12", WV_INT), Floating(2, 1.5, "1.5")},
+         ORDER_TEXT},
+        {"two integers among interleaving texts", {Text(0, "1x"), Number(1, 9), Number(2, 10)}, ORDER_MIXED},
+        {"two doubles among interleaving texts", {Text(0, "1x"), Floating(1, 1.5, "1.5"), Floating(2, 2.5, "2.5")},
+         ORDER_MIXED},
+        {"a text missing", {Text(0, "b"), Floating(1, 1.5)}, ORDER_MIXED},
+        {"numbers before words", {Text(0, "b"), Number(1, 9), Number(2, -10), Floating(3, 1.5, "1.5")},
+         ORDER_NUMBERS_FIRST},
+        {"words before numbers", {Text(0, "#b"), Number(1, 9), Number(2, -10), Text(3, "!")}, ORDER_WORDS_FIRST},
+        {"a word among the numbers' texts", {Text(0, "5x"), Number(1, 9), Number(2, 10)}, ORDER_MIXED},
+        {"a word equal to a number's text", {Text(0, "9"), Number(1, 9), Number(2, 10)}, ORDER_MIXED},
+        {"a NaN among words", {Text(0, "b"), Floating(1, NAN_VALUE, "\xFF"), Number(2, 10)}, ORDER_MIXED},
+        {"an integer without a double among words", {Text(0, "b"), Text(1, "12", WV_INT), Number(2, 10)},
+         ORDER_MIXED},
+        // '_' (0x5F) sorts after 'E' but before 'e': folding moves the word.
+        {"separation depends on the case switch",
+         {Text(0, "1_"), Floating(1, 1e5, "1E5"), Floating(2, 1e6, "1E6")}, ORDER_NUMBERS_FIRST, ORDER_WORDS_FIRST},
+    };
+    for (const Case &c : cases) {
+        const LONG nKeys = static_cast<LONG>(c.keys.size());
+        EXPECT_EQ(ClassifyKeys(c.keys.data(), nKeys, 0), c.order) << c.lpszWhat;
+        EXPECT_EQ(ClassifyKeys(c.keys.data(), nKeys, 1), c.blindOrder) << c.lpszWhat << ", case-blind";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The fast sorts against the described quicksort on random total orders.
+
+enum class Column { Integers, WideIntegers, Floats, Texts, NumbersAndWords, WordsAndNumbers };
+
+// A random column of a total order, its keys in row order (as the
+// gathering leaves them) over rows with gaps where keyless rows stood.
+// Few distinct values, so that ties by row are everywhere.
+class ColumnMaker {
+public:
+    ColumnMaker(KeyFactory *lpTest, std::uint32_t nSeed) : lpTest(lpTest), rng(nSeed) {}
+
+    std::vector<SortKey> Make(Column column, DWORD nKeys)
+    {
+        std::vector<SortKey> keys;
+        DWORD dwRow = rng() % 3;
+        const int nDistinct = 1 + static_cast<int>(rng() % (nKeys + 1));
+        for (DWORD n = 0; n < nKeys; ++n, dwRow += 1 + rng() % 2) keys.push_back(Key(column, dwRow, nDistinct));
+        // One number among texts makes no pair of numbers; a column of
+        // doubles needs one key without an integer form to be one.
+        SortKey &one = keys[rng() % nKeys];
+        if (column == Column::Texts)
+            one = rng() % 2 ? lpTest->Number(one.dwRow, 7) : lpTest->Floating(one.dwRow, 0.5, "0.5");
+        if (column == Column::Floats) one = lpTest->Floating(one.dwRow, 0.125);
+        // A word and two doubles make a column of numbers and words.
+        if (column == Column::NumbersAndWords || column == Column::WordsAndNumbers) {
+            keys[0] = Word(column, keys[0].dwRow);
+            keys[1] = lpTest->Floating(keys[1].dwRow, -2.5, "-2.5");
+            keys[2] = lpTest->Floating(keys[2].dwRow, 0.5, "0.5");
+        }
+        return keys;
+    }
+
+private:
+    SortKey Key(Column column, DWORD dwRow, int nDistinct)
+    {
+        const int v = static_cast<int>(rng() % nDistinct) - nDistinct / 2;
+        switch (column) {
+        case Column::Integers:
+            return rng() % 4 ? lpTest->Integer(dwRow, v) : lpTest->Number(dwRow, v);
+        case Column::WideIntegers: {
+            const LONG l = static_cast<LONG>(rng());
+            return lpTest->Integer(dwRow, rng() % 8 ? l : (rng() % 2 ? INT32_MIN : INT32_MAX));
+        }
+        case Column::Floats:
+            return FloatKey(dwRow, v);
+        case Column::NumbersAndWords:
+        case Column::WordsAndNumbers:
+            return rng() % 2 ? Word(column, dwRow) : WithText(FloatKey(dwRow, v));
+        case Column::Texts:
+            break;
+        }
+        // Case variants, unsigned high bytes and prefixes of one another.
+        static const char *const lpszParts[] = {"a", "A", "b", "\xE9", "\xC9", "\x80", "z", ""};
+        std::string s;
+        for (int n = static_cast<int>(rng() % 4); n > 0; --n) s += lpszParts[rng() % 8];
+        return lpTest->Text(dwRow, s);
+    }
+
+    // Words of letters sort after every number's text, words that start
+    // with '!' or '#' before, with or without folding.
+    SortKey Word(Column column, DWORD dwRow)
+    {
+        static const char *const lpszLetters[] = {"a", "A", "b", "\xE9", "\xC9", "z"};
+        std::string s = column == Column::WordsAndNumbers ? (rng() % 2 ? "!" : "#") : "";
+        for (int n = 1 + static_cast<int>(rng() % 3); n > 0; --n) s += lpszLetters[rng() % 6];
+        return lpTest->Text(dwRow, s);
+    }
+
+    // A number's text, as the gathering writes one: digits, a sign, or the
+    // markers of the infinities.
+    SortKey WithText(SortKey key)
+    {
+        if (key.fType & WV_STRING) return key;
+        std::string s = key.fType & WV_INT ? std::to_string(key.lValue)
+                        : key.dValue == INF ? "+\xFF"
+                        : key.dValue == -INF ? "-\x01"
+                                             : std::to_string(key.dValue);
+        key.fType |= WV_STRING;
+        key.lpString = lpTest->Keep(s);
+        return key;
+    }
+
+    // Signed zeros, infinities, a subnormal, integer forms that agree, and
+    // the extremes of the integer range.
+    SortKey FloatKey(DWORD dwRow, int v)
+    {
+        switch (rng() % 10) {
+        case 0: return lpTest->Floating(dwRow, rng() % 2 ? -0.0 : 0.0);
+        case 1: return lpTest->Floating(dwRow, rng() % 2 ? INF : -INF);
+        case 2: return lpTest->Floating(dwRow, rng() % 2 ? 5e-324 : -1e300);
+        case 3: return lpTest->Integer(dwRow, v, WV_FLOAT);
+        case 4: return lpTest->Number(dwRow, rng() % 2 ? INT32_MIN : 0);
+        default: return lpTest->Floating(dwRow, v / 8.0);
+        }
+    }
+
+    KeyFactory *lpTest;
+    std::mt19937 rng;
+};
+
+class FastSortTest : public SortKeysTest {
+protected:
+    // Sorts copies both ways and demands the identical record sequence, in
+    // ascending Key1GreaterThanKey2 order.
+    void ExpectSameAsQuickSort(const std::vector<SortKey> &keys, KeyOrder order, LONG bCaseBlind)
+    {
+        const LONG nKeys = static_cast<LONG>(keys.size());
+        ASSERT_EQ(ClassifyKeys(keys.data(), nKeys, bCaseBlind), order);
+        std::vector<SortKey> expected = keys;
+        RunQuickSort(expected, bCaseBlind);
+        std::vector<SortKey> actual = keys;
+        SortConsistentKeys(Context(), actual.data(), nKeys, order, bCaseBlind);
+        ASSERT_EQ(Context()->nError, 0);
+        ASSERT_TRUE(SameRecords(actual, expected)) << keys.size() << " keys";
+        for (LONG n = 1; n < nKeys; ++n) ASSERT_TRUE(Key1GreaterThanKey2(&actual[n], &actual[n - 1], bCaseBlind));
+        FreeMemChain(Context());
+    }
+
+    // Sizes below and above the radix sort's threshold, and a few large.
+    static DWORD SizeFor(int nTrial, std::mt19937 &rng)
+    {
+        if (nTrial % 50 == 0) return 5000 + rng() % 20000;
+        return 3 + rng() % 700;
+    }
+};
+
+struct ColumnCase {
+    Column column;
+    KeyOrder order;
+    const char *lpszName;
+};
+
+void PrintTo(const ColumnCase &c, std::ostream *lpOut) { *lpOut << c.lpszName; }
+
+class FastSortColumns : public FastSortTest, public testing::WithParamInterface<ColumnCase> {};
+
+TEST_P(FastSortColumns, GiveTheQuickSortsArrangementRowForRow)
+{
+    const ColumnCase &c = GetParam();
+    std::mt19937 rng(static_cast<std::uint32_t>(c.column) + 11);
+    for (int nTrial = 0; nTrial < 400; ++nTrial) {
+        ColumnMaker maker(this, static_cast<std::uint32_t>(nTrial) * 31 + 5);
+        const std::vector<SortKey> keys = maker.Make(c.column, SizeFor(nTrial, rng));
+        ExpectSameAsQuickSort(keys, c.order, nTrial % 2);
+        if (HasFatalFailure()) FAIL() << "trial " << nTrial;
+        Clear();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, FastSortColumns,
+                         testing::Values(ColumnCase{Column::Integers, ORDER_INTEGER, "Integers"},
+                                         ColumnCase{Column::WideIntegers, ORDER_INTEGER, "WideIntegers"},
+                                         ColumnCase{Column::Floats, ORDER_FLOAT, "Floats"},
+                                         ColumnCase{Column::Texts, ORDER_TEXT, "Texts"},
+                                         ColumnCase{Column::NumbersAndWords, ORDER_NUMBERS_FIRST, "NumbersAndWords"},
+                                         ColumnCase{Column::WordsAndNumbers, ORDER_WORDS_FIRST, "WordsAndNumbers"}),
+                         [](const testing::TestParamInfo<ColumnCase> &info) { return info.param.lpszName; });
+
+// The arrangements the benchmarks time, through both ways of sorting.
+TEST_F(FastSortTest, GiveTheQuickSortsArrangementOnEveryBenchmarkArrangement)
+{
+    using arrangements::Arrangement;
+    for (Arrangement a : {Arrangement::Random, Arrangement::Sorted, Arrangement::Reversed,
+                          Arrangement::OrganPipe, Arrangement::AllEqual, Arrangement::MiddleKiller}) {
+        const std::vector<std::uint32_t> ranks = arrangements::Ranks(a, 3000);
+        std::vector<SortKey> ints, floats, words;
+        for (DWORD r = 0; r < ranks.size(); ++r) {
+            ints.push_back(Integer(r, static_cast<LONG>(ranks[r]) - 1500));
+            floats.push_back(Floating(r, ranks[r] * 0.25));
+            words.push_back(Text(r, std::string("k").append(std::to_string(ranks[r] + 100000))));
+        }
+        SCOPED_TRACE(arrangements::NameOf(a));
+        ExpectSameAsQuickSort(ints, ORDER_INTEGER, 0);
+        ExpectSameAsQuickSort(floats, ORDER_FLOAT, 0);
+        ExpectSameAsQuickSort(words, ORDER_TEXT, 1);
+    }
+}
+
+#ifndef _WIN32
+// The radix sort takes one call block the size of the key block and
+// nothing else; the comparison sorts take nothing at all.
+TEST_F(FastSortTest, AllocateAtMostOneBlockOfTheKeyBlocksSize)
+{
+    constexpr LONG KEYS = 1000;
+    std::vector<SortKey> ints, words;
+    for (DWORD r = 0; r < KEYS; ++r) {
+        ints.push_back(Integer(r, static_cast<LONG>((r * 7919) % 613)));
+        words.push_back(Text(r, std::to_string((r * 7919) % 613)));
+        words.back().fType = WV_STRING;
+    }
+    platform::ResetAllocations();
+    const size_t nBefore = platform::LiveBytes();
+    SortConsistentKeys(Context(), ints.data(), KEYS, ORDER_INTEGER, 0);
+    EXPECT_EQ(platform::AllocationCount(), 1);
+    EXPECT_LE(platform::PeakBytes() - nBefore, KEYS * sizeof(SortKey) + 64);
+
+    FreeMemChain(Context());
+    platform::ResetAllocations();
+    SortConsistentKeys(Context(), words.data(), KEYS, ORDER_TEXT, 0);
+    SortConsistentKeys(Context(), ints.data(), RADIX_MIN_KEYS - 1, ORDER_INTEGER, 0);
+    EXPECT_EQ(platform::AllocationCount(), 0);
+}
+
+// Without its block the radix sort fails like any call memory and leaves
+// the keys as they were.
+TEST_F(FastSortTest, RadixWithoutMemoryFailsWith913)
+{
+    constexpr LONG KEYS = 1000;
+    std::vector<SortKey> ints;
+    for (DWORD r = 0; r < KEYS; ++r) ints.push_back(Integer(r, static_cast<LONG>(KEYS - r)));
+    const std::vector<SortKey> before = ints;
+    platform::ResetAllocations();
+    platform::FailAllocationAt(1);
+    SortConsistentKeys(Context(), ints.data(), KEYS, ORDER_INTEGER, 0);
+    platform::FailAllocationAt(0);
+    EXPECT_EQ(Context()->nError, 913);
+    EXPECT_EQ(Context()->nErrorKind, -3);
+    EXPECT_TRUE(SameRecords(ints, before));
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,126 @@
+// The synopsis and the manual page of the command.
+#include "usage.h"
+
+namespace tessera {
+
+const char szUsage[] = R"(usage: tessera [--dll PATH] [--trace] [--show N] -e STATEMENTS
+       tessera [--dll PATH] [--trace] [--show N] [FILE | -]
+       tessera [--dll PATH] --functions
+       tessera --help
+)";
+
+const char szManual[] = R"(NAME
+    tessera - try the Tessera extender's script functions from a shell
+
+SYNOPSIS
+    tessera [--dll PATH] [--trace] [--show N] -e STATEMENTS
+    tessera [--dll PATH] [--trace] [--show N] [FILE | -]
+    tessera [--dll PATH] --functions
+    tessera --help
+
+DESCRIPTION
+    tessera loads the extender library through its two exports, hosts it
+    with the reference host (arrays of one to five dimensions, the array
+    services, the result callback), initializes it, learns its script
+    functions by enumeration, and runs statements that make arrays, call
+    the functions and print their results or error messages.
+
+    The statements come from -e, from FILE, or from standard input (-, or
+    no argument when standard input is not a terminal). With no argument on
+    a terminal, tessera prompts for statements one line at a time; an error
+    there is reported and the session goes on. End it with Ctrl-D.
+
+OPTIONS
+    -e STATEMENTS
+        Run the statements given, then exit.
+    --dll PATH
+        Load this extender library instead of libtessera.so in the
+        directory of the tessera program.
+    --trace
+        Before each call, print the call with its arguments as the host
+        passes them (forms joined by |, arrays by number); after it, every
+        request the extender made of the host (describe, create, get,
+        store, clear, free) with the array and the five indices, a status
+        other than 0, and a count by kind. Also notes the arrays made from
+        literals and freed after a statement. Traces go to standard error.
+    --show N
+        Show at most N elements of an array result (default 100; 0 shows
+        all of them).
+    --functions
+        List the functions the extender enumerated, with their argument
+        types and function codes, and exit.
+    --help
+        Print this text and exit.
+
+STATEMENTS
+    A statement is `name = expression` or an expression, whose value is
+    printed. Statements end at a line end or `;`; inside brackets and
+    parentheses line ends do not count, so an array may span lines.
+    `#` starts a comment that runs to the end of the line.
+
+    Expressions:
+        42  -7          integers, 32-bit signed
+        1.5  2e-3       floating values (a fraction or an exponent)
+        'abc'  "abc"    texts; the quote is written twice inside: 'it''s'
+        name            a variable
+        f(arg, ...)     a call of a script function
+        [1, 2, 3]       an array; nested brackets make up to five
+        [[3, "c"],      dimensions, and every list at a level must have as
+         [1, "a"]]      many elements as the first one there
+
+    Names of functions and variables are compared without regard to
+    letter case. A variable names an array, it does not copy it: after
+    b = a, ArrayClear(b) clears the elements of a as well. An array lives
+    in the host while a variable names it; results that no variable takes
+    are freed after their statement.
+
+ARGUMENTS
+    Before a call, the number of arguments is checked against the counts
+    the extender enumerated; a wrong number is reported and the call is not
+    made. Each argument is then converted to the type the function declares
+    for it, as a host converts, keeping its own form and gaining the
+    declared one:
+        integer   an integer; or a text that reads wholly as a 32-bit
+                  integer ('12', '-3'); not a floating value or an array
+        string    a text; an integer gains its decimal text, a floating
+                  value its shortest text (5 gives '5', 0.5 gives '0.5');
+                  not an array
+        array     an array only
+        any       any value, passed as it is
+
+OUTPUT
+    Integers and floating values print as numbers (a floating value always
+    with a fraction or an exponent: 5.0), a text as it is. An array prints
+    on one line as nested brackets, its texts quoted as a script writes
+    them and elements never stored as <empty>. Past the --show limit each
+    open level ends with `... N more`, and a note gives the array's shape
+    and how many elements were left out.
+
+    An error prints on standard error with its place: for an error of the
+    extender, its kind and its text exactly as the extender gave them,
+        -e:1:1: error (kind -1): 101:  Invalid parameter for ArrayVersion
+    for an error of the script (syntax, unknown names, arguments)
+        -e:1:5: error: unknown function 'ArraySorr'
+    each followed by the statement's line with a mark under the place.
+    A script stops at its first error.
+
+EXIT STATUS
+    0   every statement ran
+    1   the extender answered a call with an error (or broke the host's
+        rules for a call)
+    2   an error in the script: syntax, an unknown name, arguments
+    3   a wrong command line, an unreadable file, or an extender library
+        that cannot be loaded, initialized or enumerated
+
+EXAMPLES
+    tessera -e 'a = [3, 1, 2]; ArrayToList(ArraySort(a), ",")'
+        1,2,3
+    tessera -e 'ArraySort([[3, "c"], [1, "a"]])'
+        [[1, "a"], [3, "c"]]
+    tessera --trace -e 'ArrayDuplicate([[1, 2], [3, 4]])'
+        the four gets and four stores of a 2 x 2 copy
+    tessera -e 'TesseraVersion(3)'
+        -e:1:1: error (kind -1): 101:  Invalid parameter for ArrayVersion
+)";
+
+}  // namespace tessera
