@@ -17,9 +17,11 @@ static_assert(sizeof(void *) <= CALL_BLOCK_AREA_OFFSET, "the link fits before th
 // Takes a fixed, uncleared block from the system allocator.
 void *TakeBlock(SIZE_T nBytes) { return GlobalAlloc(GMEM_FIXED, nBytes); }
 
-// Marks the call as out of memory.
-void *FailAllocation(ExtenderContext *lpContext)
+// Marks the call as out of memory. A failed work-space request leaves no
+// work space, whether its block or only its size was refused.
+void *FailAllocation(ExtenderContext *lpContext, AllocMode nMode)
 {
+    if (nMode == ALLOC_WORK) FreeWorkSpace(lpContext);
     lpContext->nError = MSG_NO_MEMORY;
     lpContext->nErrorKind = KIND_FAILURE;
     return nullptr;
@@ -36,30 +38,30 @@ void *Allocate(ExtenderContext *lpContext, LONG nSize, AllocMode nMode)
     case ALLOC_PLAIN:
         return nSize < 0 ? nullptr : TakeBlock(static_cast<SIZE_T>(nSize));
     case ALLOC_CALL: {
-        if (nSize < 0 || nSize > std::numeric_limits<LONG>::max() - CALL_BLOCK_EXTRA) return FailAllocation(lpContext);
+        if (nSize < 0 || nSize > std::numeric_limits<LONG>::max() - CALL_BLOCK_EXTRA) return FailAllocation(lpContext, nMode);
         char *lpBlock = static_cast<char *>(TakeBlock(static_cast<SIZE_T>(nSize) + CALL_BLOCK_EXTRA));
-        if (!lpBlock) return FailAllocation(lpContext);
+        if (!lpBlock) return FailAllocation(lpContext, nMode);
         *reinterpret_cast<void **>(lpBlock) = lpContext->lpMemChain;
         lpContext->lpMemChain = lpBlock;
         return lpBlock + CALL_BLOCK_AREA_OFFSET;
     }
     case ALLOC_WORK:
-        if (nSize < 0) return FailAllocation(lpContext);
+        if (nSize < 0) return FailAllocation(lpContext, nMode);
         // Strictly greater: a request for exactly the current size replaces it.
         if (lpContext->nWorkSize > nSize) return lpContext->lpWork;
         FreeWorkSpace(lpContext);
         lpContext->lpWork = TakeBlock(static_cast<SIZE_T>(nSize));
-        if (!lpContext->lpWork) return FailAllocation(lpContext);
+        if (!lpContext->lpWork) return FailAllocation(lpContext, nMode);
         lpContext->nWorkSize = nSize;
         return lpContext->lpWork;
     }
-    return FailAllocation(lpContext);
+    return FailAllocation(lpContext, nMode);
 }
 
 // Only modes 1 and 2: mode 0 has no context to report to.
 void *AllocateCounted(ExtenderContext *lpContext, std::int64_t llSize, AllocMode nMode)
 {
-    if (llSize < 0 || llSize > INT32_MAX) return FailAllocation(lpContext);
+    if (llSize < 0 || llSize > INT32_MAX) return FailAllocation(lpContext, nMode);
     return Allocate(lpContext, static_cast<LONG>(llSize), nMode);
 }
 

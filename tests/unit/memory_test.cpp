@@ -1,6 +1,7 @@
 // Call memory: plain blocks, chained call blocks and the reusable work space.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/context.h"
@@ -102,6 +103,32 @@ TEST_F(CallMemoryTest, NegativeSizesFailInsteadOfReturningNothing)
     context.nError = 0;
     EXPECT_EQ(Allocate(&context, 0x7FFFFFFF, ALLOC_CALL), nullptr) << "size + 12 must not wrap";
     EXPECT_EQ(context.nError, MSG_NO_MEMORY);
+}
+
+// A work-space request that cannot be met leaves the context without one,
+// also when the size itself is refused before any block is asked for.
+TEST_F(CallMemoryTest, RefusedWorkSpaceSizeReleasesTheWorkSpace)
+{
+    struct Case {
+        const char *lpszName;
+        void *(*lpfnRequest)(ExtenderContext *);
+    };
+    const Case cases[] = {
+        {"negative", [](ExtenderContext *c) { return Allocate(c, -5, ALLOC_WORK); }},
+        {"counted negative", [](ExtenderContext *c) { return AllocateCounted(c, -5, ALLOC_WORK); }},
+        {"counted past 32 bits",
+         [](ExtenderContext *c) { return AllocateCounted(c, std::int64_t{1} << 31, ALLOC_WORK); }},
+    };
+    for (const Case &c : cases) {
+        context.nError = 0;
+        context.nErrorKind = KIND_ERROR;
+        ASSERT_NE(Allocate(&context, 1024, ALLOC_WORK), nullptr);
+        EXPECT_EQ(c.lpfnRequest(&context), nullptr) << c.lpszName;
+        EXPECT_EQ(context.nError, MSG_NO_MEMORY) << c.lpszName;
+        EXPECT_EQ(context.nErrorKind, KIND_FAILURE) << c.lpszName;
+        EXPECT_EQ(context.lpWork, nullptr) << c.lpszName;
+        EXPECT_EQ(context.nWorkSize, 0) << c.lpszName;
+    }
 }
 
 #ifndef _WIN32
