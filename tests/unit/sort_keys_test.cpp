@@ -557,16 +557,24 @@ INSTANTIATE_TEST_SUITE_P(Orders, FastSortColumns,
 TEST_F(FastSortTest, GiveTheQuickSortsArrangementOnEveryBenchmarkArrangement)
 {
     using arrangements::Arrangement;
+    constexpr std::uint32_t KEYS = 3000;
+    std::vector<std::pair<const char *, std::vector<std::uint32_t>>> cases;
     for (Arrangement a : {Arrangement::Random, Arrangement::Sorted, Arrangement::Reversed,
-                          Arrangement::OrganPipe, Arrangement::AllEqual, Arrangement::MiddleKiller}) {
-        const std::vector<std::uint32_t> ranks = arrangements::Ranks(a, 3000);
+                          Arrangement::OrganPipe, Arrangement::AllEqual, Arrangement::MiddleKiller})
+        cases.emplace_back(arrangements::NameOf(a), arrangements::Ranks(a, KEYS));
+    // Descending in pairs of equal keys: the reverse order but for its ties,
+    // which must keep their rows ascending.
+    std::vector<std::uint32_t> pairs(KEYS);
+    for (std::uint32_t n = 0; n < KEYS; ++n) pairs[n] = (KEYS - 1 - n) / 2;
+    cases.emplace_back("descending pairs", pairs);
+    for (const auto &[lpszName, ranks] : cases) {
         std::vector<SortKey> ints, floats, words;
         for (DWORD r = 0; r < ranks.size(); ++r) {
             ints.push_back(Integer(r, static_cast<LONG>(ranks[r]) - 1500));
             floats.push_back(Floating(r, ranks[r] * 0.25));
             words.push_back(Text(r, std::string("k").append(std::to_string(ranks[r] + 100000))));
         }
-        SCOPED_TRACE(arrangements::NameOf(a));
+        SCOPED_TRACE(lpszName);
         ExpectSameAsQuickSort(ints, ORDER_INTEGER, 0);
         ExpectSameAsQuickSort(floats, ORDER_FLOAT, 0);
         ExpectSameAsQuickSort(words, ORDER_TEXT, 1);
@@ -604,7 +612,7 @@ TEST_F(FastSortTest, RadixWithoutMemoryFailsWith913)
 {
     constexpr LONG KEYS = 1000;
     std::vector<SortKey> ints;
-    for (DWORD r = 0; r < KEYS; ++r) ints.push_back(Integer(r, static_cast<LONG>(KEYS - r)));
+    for (DWORD r = 0; r < KEYS; ++r) ints.push_back(Integer(r, static_cast<LONG>((r * 7919) % 613)));
     const std::vector<SortKey> before = ints;
     platform::ResetAllocations();
     platform::FailAllocationAt(1);
