@@ -157,7 +157,8 @@ void FetchColumn(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwRows, 
 // per row, and one row copy per row from the source row the sort puts
 // there, so that the host sees the very requests of the sort, in its
 // order; the work space is reserved as the sort reserves it.
-void SortFloor(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwColumn, const std::vector<DWORD> &rows)
+void SortFloor(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwColumn,
+               const std::vector<DWORD> &rows)
 {
     ArrayInfo info;
     GetArrayInfo(lpContext, lpvvArray, &info);
@@ -261,7 +262,8 @@ ArrayHandle MakeColumnArray(Host &host, Kind kind, DWORD dwRows, DWORD dwColumns
     std::vector<DWORD> dims = {dwRows};
     if (dwColumns > 1) dims.push_back(dwColumns);
     return host.NewArray(dims, [&](const Subscript &s) {
-        return s.dwIndex[1] == 0 ? KeyOf(kind, ranks[s.dwIndex[0]], dwRows) : OtherColumn(s.dwIndex[1], s.dwIndex[0]);
+        return s.dwIndex[1] == 0 ? KeyOf(kind, ranks[s.dwIndex[0]], dwRows)
+                                 : OtherColumn(s.dwIndex[1], s.dwIndex[0]);
     });
 }
 
@@ -341,7 +343,8 @@ void ScanBenchmark(benchmark::State &state, LONG nCode, Kind kind, DWORD dwRows)
 
         Outcome out;
         const double dTotal = Seconds([&] {
-            out = nCode == FN_TO_LIST ? host.Call(FN_TO_LIST, hArray, ",") : host.Call(FN_LOCATE, hArray, AbsentValue(kind));
+            out = nCode == FN_TO_LIST ? host.Call(FN_TO_LIST, hArray, ",")
+                                      : host.Call(FN_LOCATE, hArray, AbsentValue(kind));
         });
         if (!out.Succeeded()) state.SkipWithError(out.Message().c_str());
         Keep(&best.dTotal, dTotal);
@@ -371,7 +374,8 @@ void PeakBenchmark(benchmark::State &state, Kind kind, DWORD dwRows)
         state.SetIterationTime(Seconds([&] { out = host.Call(FN_SORT, hArray); }));
         if (!out.Succeeded()) state.SkipWithError(out.Message().c_str());
         host.FreeArray(out.hArray);
-        dRatio = static_cast<double>(platform::PeakBytes() - nBefore) / (static_cast<double>(dwRows) * sizeof(SortKey));
+        dRatio = static_cast<double>(platform::PeakBytes() - nBefore) /
+                 (static_cast<double>(dwRows) * sizeof(SortKey));
     }
     host.FreeArray(hArray);
     peakFigures[kind] = dRatio;
@@ -396,16 +400,18 @@ void RegisterAll()
             for (Kind kind : SORT_KINDS)
                 for (Arrangement a : ARRANGEMENTS) {
                     if (kind == Kind::Cyclic && dwRows > CYCLIC_ROW_LIMIT) continue;
-                    const std::string sName = std::string("sort/") + NameOf(kind) + "/" + arrangements::NameOf(a) +
-                                              "/rows:" + std::to_string(dwRows) + "/cols:" + std::to_string(dwColumns);
-                    Pace(benchmark::RegisterBenchmark(sName.c_str(), SortBenchmark, kind, dwRows, dwColumns, a),
+                    const std::string sName = std::string("sort/") + NameOf(kind) + "/" +
+                                              arrangements::NameOf(a) + "/rows:" + std::to_string(dwRows) +
+                                              "/cols:" + std::to_string(dwColumns);
+                    Pace(benchmark::RegisterBenchmark(sName.c_str(), SortBenchmark, kind, dwRows, dwColumns,
+                                                      a),
                          dwRows);
                 }
     for (LONG nCode : {FN_LOCATE, FN_TO_LIST})
         for (Kind kind : {Kind::Integer, Kind::Floating, Kind::Text, Kind::Mixed})
             for (DWORD dwRows : ROW_COUNTS) {
-                const std::string sName = std::string(nCode == FN_TO_LIST ? "list/" : "locate/") + NameOf(kind) +
-                                          "/rows:" + std::to_string(dwRows);
+                const std::string sName = std::string(nCode == FN_TO_LIST ? "list/" : "locate/") +
+                                          NameOf(kind) + "/rows:" + std::to_string(dwRows);
                 Pace(benchmark::RegisterBenchmark(sName.c_str(), ScanBenchmark, nCode, kind, dwRows), dwRows);
             }
     for (Kind kind : {Kind::Integer, Kind::Floating, Kind::Text, Kind::Mixed}) {
@@ -440,7 +446,8 @@ void PrintSummary()
             for (DWORD dwRows : ROW_COUNTS) {
                 auto it = sortFigures.find({kind, dwRows, dwColumns, Arrangement::Random});
                 if (it == sortFigures.end()) continue;
-                std::printf("%-6s cols %u rows %7u (%s)\n", NameOf(kind), dwColumns, dwRows, OrderName(it->second.order));
+                std::printf("%-6s cols %u rows %7u (%s)\n", NameOf(kind), dwColumns, dwRows,
+                            OrderName(it->second.order));
                 for (Arrangement a : ARRANGEMENTS) {
                     auto f = sortFigures.find({kind, dwRows, dwColumns, a});
                     if (f == sortFigures.end()) continue;
@@ -464,7 +471,8 @@ void PrintSummary()
             for (Arrangement a : ARRANGEMENTS) {
                 auto f = sortFigures.find({kind, ARRANGEMENT_ROWS, dwColumns, a});
                 if (f != sortFigures.end())
-                    std::printf("  %s %.2f", arrangements::NameOf(a), f->second.dTotal / random->second.dTotal);
+                    std::printf("  %s %.2f", arrangements::NameOf(a),
+                                f->second.dTotal / random->second.dTotal);
             }
             std::printf("\n");
         }
@@ -472,7 +480,8 @@ void PrintSummary()
     for (const auto &[id, f] : scanFigures)
         std::printf("%-6s %-6s rows %7u  total/floor %5.2f  %7.1f ns/row\n", std::get<0>(id).c_str(),
                     NameOf(std::get<1>(id)), std::get<2>(id), f.dTotal / f.dFloor, f.dTotal * 1e9);
-    std::printf("\nPeak memory of a sort of %u rows against its key block\n", ROW_COUNTS[std::size(ROW_COUNTS) - 1]);
+    std::printf("\nPeak memory of a sort of %u rows against its key block\n",
+                ROW_COUNTS[std::size(ROW_COUNTS) - 1]);
     for (const auto &[kind, dRatio] : peakFigures) std::printf("%-6s %.2f\n", NameOf(kind), dRatio);
 }
 

@@ -179,7 +179,8 @@ KeyOrder ClassifyKeys(const SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
     if (survey.nInt <= 1 && survey.nFloat <= 1) return ORDER_TEXT;
     // Every key a number (a double) or a word; a key with an integer form
     // but no double could compare as an integer with a word.
-    if (!survey.bFloatsTotal || survey.nFloat + survey.nWords != nKeys || survey.nWords == 0) return ORDER_MIXED;
+    if (!survey.bFloatsTotal || survey.nFloat + survey.nWords != nKeys || survey.nWords == 0)
+        return ORDER_MIXED;
     return bCaseBlind ? SeparateTexts<true>(lpKeys, nKeys) : SeparateTexts<false>(lpKeys, nKeys);
 }
 

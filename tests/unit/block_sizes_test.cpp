@@ -45,8 +45,8 @@ LONG TESSERA_CDECL ClaimArray(LPVOID, WilValue *lpvvArray, LONG, ArrayInfo *lpIn
 }
 
 // Every element is the integer of its row.
-LONG TESSERA_CDECL ClaimValue(LPVOID, WilValue *, DWORD dwRow, DWORD, DWORD, DWORD, DWORD, WilValue *lpvvValue,
-                              LONG, LONG nRequest)
+LONG TESSERA_CDECL ClaimValue(LPVOID, WilValue *, DWORD dwRow, DWORD, DWORD, DWORD, DWORD,
+                              WilValue *lpvvValue, LONG, LONG nRequest)
 {
     if (nRequest == 1) {
         ++claimed.nGets;
@@ -101,8 +101,8 @@ LPVOID BlockSizesTest::lpSlot = nullptr;
 
 TEST_F(BlockSizesTest, CountsBeyondASigned32BitRequestFail)
 {
-    for (std::int64_t llSize : {std::int64_t{INT32_MAX} + 1, std::int64_t{1} << 32, (std::int64_t{1} << 32) + 32,
-                                std::int64_t{-1}}) {
+    for (std::int64_t llSize : {std::int64_t{INT32_MAX} + 1, std::int64_t{1} << 32,
+                                (std::int64_t{1} << 32) + 32, std::int64_t{-1}}) {
         lpContext->nError = 0;
         EXPECT_EQ(AllocateCounted(lpContext, llSize, ALLOC_CALL), nullptr) << llSize;
         EXPECT_EQ(lpContext->nError, NO_MEMORY);
