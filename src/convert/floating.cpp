@@ -127,19 +127,12 @@ LONG ScaleToDigits(double &m)
     return x;
 }
 
-// Copies a text without its NUL and returns where the copy ends.
-LPSTR WriteText(LPSTR lpsz, LPCSTR lpszText)
-{
-    while (*lpszText != '\0') *lpsz++ = *lpszText++;
-    return lpsz;
-}
-
 // Writes a non-negative integer in decimal and returns where it ends.
 LPSTR WriteDecimal(LPSTR lpsz, LONG nValue)
 {
     CHAR szDigits[LONG_TEXT_SIZE];
     LongToString(nValue, szDigits);
-    return WriteText(lpsz, szDigits);
+    return AppendToString(lpsz, szDigits);
 }
 
 // Writes 1 <= nFraction <= 99999999 as eight places with leading zeros and
@@ -246,15 +239,15 @@ void DoubleToString(double dValue, LPSTR lpszBuffer)
 {
     LPSTR lpsz = lpszBuffer;
     if (dValue == Infinite) {
-        *WriteText(lpsz, szInfinite) = '\0';
+        AppendToString(lpsz, szInfinite);
         return;
     }
     if (dValue == NegativeInfinite) {
-        *WriteText(lpsz, szNegativeInfinite) = '\0';
+        AppendToString(lpsz, szNegativeInfinite);
         return;
     }
     if (!(dValue < Infinite)) {
-        *WriteText(lpsz, szNotANumber) = '\0';
+        AppendToString(lpsz, szNotANumber);
         return;
     }
     // Negative zero is not below zero and so is written without a sign.
@@ -276,7 +269,7 @@ void DoubleToString(double dValue, LPSTR lpszBuffer)
     const LONG nFraction = static_cast<LONG>(f * FRACTION_SCALE);
     if (nFraction == 0) {
         if (x == 0) {
-            *WriteText(lpsz, ".0") = '\0';
+            AppendToString(lpsz, ".0");
             return;
         }
     } else {
