@@ -138,4 +138,17 @@ TEST_F(BlockSizesTest, ListTooLongFailsAfterMeasuring)
     EXPECT_EQ(lpContext->vvResult.fType, static_cast<DWORD>(WV_INT)) << "no list was started";
 }
 
+// The list's range is counted in 32 bits: with more than 2^31 rows, a
+// last row past the end becomes a negative row, the rows are exchanged and
+// the count wraps below 1, which gives the empty text without a fetch.
+TEST_F(BlockSizesTest, ListRangeCountedBelowOneIsEmpty)
+{
+    claimed.dwRows = (DWORD{1} << 31) + 1;
+    ArrayToList(lpContext, &array, ',', 0, 5, -1);
+    EXPECT_EQ(lpContext->nError, 0);
+    EXPECT_EQ(lpContext->vvResult.fType, static_cast<DWORD>(WV_STRING));
+    EXPECT_STREQ(lpContext->vvResult.lpString, "");
+    EXPECT_EQ(claimed.nGets, 0);
+}
+
 }  // namespace
