@@ -100,7 +100,7 @@ Value OtherColumn(DWORD dwColumn, DWORD dwRow)
 {
     if (dwColumn == 1) return Value(static_cast<LONG>(dwRow));
     if (dwColumn == 2) return Value(dwRow * 0.5);
-    return Value("v" + std::to_string(dwRow % 1000));
+    return Value(std::string("v").append(std::to_string(dwRow % 1000)));
 }
 
 template <typename Work>
