@@ -2,6 +2,7 @@
 // text with a one-character delimiter. The list is measured first and then
 // built into one block of exactly that size, appending from its end.
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "convert/convert.h"
@@ -13,8 +14,8 @@ namespace {
 
 // The list as a whole counts these bytes beside its elements.
 constexpr std::int64_t LIST_BYTES = 2;
-// A number's text is at most 18 characters, so this holds it, its
-// delimiter and room to spare; it is also the size of the local buffer.
+// A number's text is at most 18 characters, so this holds it, its NUL
+// and its delimiter with room to spare.
 constexpr std::int64_t NUMBER_BYTES = 32;
 
 // The result of a range without rows; static, so never released.
@@ -31,20 +32,21 @@ void FetchListElement(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwR
 // Bytes the element takes in the list with its delimiter.
 std::int64_t ElementBytes(const WilValue *lpvv)
 {
-    return (lpvv->fType & WV_STRING) ? static_cast<std::int64_t>(lstrlenA(lpvv->lpString)) + 1 : NUMBER_BYTES;
+    if (!(lpvv->fType & WV_STRING)) return NUMBER_BYTES;
+    return static_cast<std::int64_t>(std::strlen(lpvv->lpString)) + 1;
 }
 
 // Appends the element's text: its own text when it has one, else the text
-// of its floating form, else of its integer form.
+// of its floating form, else of its integer form. A number is written in
+// place: the NUMBER_BYTES counted for it hold any number's text and more.
 LPSTR AppendElement(LPSTR lpszEnd, const WilValue *lpvv)
 {
     if (lpvv->fType & WV_STRING) return AppendToString(lpszEnd, lpvv->lpString);
-    CHAR szNumber[NUMBER_BYTES];
     if (lpvv->fType & WV_FLOAT)
-        DoubleToString(lpvv->dValue, szNumber);
+        DoubleToString(lpvv->dValue, lpszEnd);
     else
-        LongToString(lpvv->lValue, szNumber);
-    return AppendToString(lpszEnd, szNumber);
+        LongToString(lpvv->lValue, lpszEnd);
+    return lpszEnd + std::strlen(lpszEnd);
 }
 
 }  // namespace
@@ -65,7 +67,7 @@ void ArrayToList(ExtenderContext *lpContext, WilValue *lpvvArray, LONG chDelimit
         SetError(lpContext, MSG_LIST_COLUMN);
         return;
     }
-    const CHAR szDelimiter[2] = {static_cast<CHAR>(chDelimiter), '\0'};
+    const CHAR chListDelimiter = static_cast<CHAR>(chDelimiter);
 
     // Unlike the sort and the search, a first row past the end means the
     // last row. All of it in 32-bit arithmetic, as the range is defined.
@@ -98,12 +100,15 @@ void ArrayToList(ExtenderContext *lpContext, WilValue *lpvvArray, LONG chDelimit
     lpContext->vvResult.fType = WV_STRING;
     lpContext->vvResult.lpString = lpszList;
 
+    // The delimiter is one byte, or none: it is put in place, not appended.
     LPSTR lpszEnd = lpszList;
     for (LONG n = 0; n < nCount; ++n) {
         FetchListElement(lpContext, lpvvArray, dwFirst + static_cast<DWORD>(n), dwColumn, &vv);
         if (lpContext->nError) return;
-        lpszEnd = AppendToString(AppendElement(lpszEnd, &vv), szDelimiter);
+        lpszEnd = AppendElement(lpszEnd, &vv);
+        if (chListDelimiter != '\0') *lpszEnd++ = chListDelimiter;
+        *lpszEnd = '\0';
     }
     // The last element is followed by nothing.
-    if (szDelimiter[0] != '\0' && lpszEnd > lpszList && lpszEnd[-1] == szDelimiter[0]) lpszEnd[-1] = '\0';
+    if (chListDelimiter != '\0' && lpszEnd > lpszList && lpszEnd[-1] == chListDelimiter) lpszEnd[-1] = '\0';
 }

@@ -33,16 +33,22 @@ constexpr DWORD INTEGER_SIGN = 0x80000000u;
 
 // The byte order of CompareStrings, each byte mapped through LowerTable
 // when bFold; written out here because it is the sort's innermost loop.
+// Exact texts go to strcmp, which compares bytes as unsigned values too.
 template <bool bFold>
 LONG CompareKeyTexts(LPCSTR lpsz1, LPCSTR lpsz2)
 {
-    const BYTE *lpb1 = reinterpret_cast<const BYTE *>(lpsz1);
-    const BYTE *lpb2 = reinterpret_cast<const BYTE *>(lpsz2);
-    for (;; ++lpb1, ++lpb2) {
-        const BYTE b1 = bFold ? LowerTable[*lpb1] : *lpb1;
-        const BYTE b2 = bFold ? LowerTable[*lpb2] : *lpb2;
-        if (b1 != b2) return b1 > b2 ? 1 : -1;
-        if (b1 == 0) return 0;
+    if constexpr (!bFold) {
+        const int nOrder = std::strcmp(lpsz1, lpsz2);
+        return nOrder > 0 ? 1 : nOrder < 0 ? -1 : 0;
+    } else {
+        const BYTE *lpb1 = reinterpret_cast<const BYTE *>(lpsz1);
+        const BYTE *lpb2 = reinterpret_cast<const BYTE *>(lpsz2);
+        for (;; ++lpb1, ++lpb2) {
+            const BYTE b1 = LowerTable[*lpb1];
+            const BYTE b2 = LowerTable[*lpb2];
+            if (b1 != b2) return b1 > b2 ? 1 : -1;
+            if (b1 == 0) return 0;
+        }
     }
 }
 
@@ -173,7 +179,8 @@ KeyOrder ClassifyKeys(const SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
     if (survey.nInt <= 1 && survey.nFloat <= 1) return ORDER_TEXT;
     // Every key a number (a double) or a word; a key with an integer form
     // but no double could compare as an integer with a word.
-    if (!survey.bFloatsTotal || survey.nFloat + survey.nWords != nKeys || survey.nWords == 0) return ORDER_MIXED;
+    if (!survey.bFloatsTotal || survey.nFloat + survey.nWords != nKeys || survey.nWords == 0)
+        return ORDER_MIXED;
     return bCaseBlind ? SeparateTexts<true>(lpKeys, nKeys) : SeparateTexts<false>(lpKeys, nKeys);
 }
 
@@ -272,10 +279,25 @@ void RadixSort(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
     if (lpFrom != lpKeys) std::memcpy(lpKeys, lpFrom, static_cast<std::size_t>(nKeys) * sizeof(SortKey));
 }
 
+// Keys already in order need nothing, keys in the reverse order of
+// distinct values only their reversal: one pass tells, and it stops at the
+// first pair out of place. A run of equal values is not reversed, since
+// its rows must stay ascending. True when the keys are in order now.
+template <typename Before>
+bool PlaceOrderedKeys(SortKey *lpKeys, LONG nKeys, Before before)
+{
+    if (std::is_sorted(lpKeys, lpKeys + nKeys, before)) return true;
+    const auto after = [&before](const SortKey &a, const SortKey &b) { return before(b, a); };
+    if (!std::is_sorted(lpKeys, lpKeys + nKeys, after)) return false;
+    std::reverse(lpKeys, lpKeys + nKeys);
+    return true;
+}
+
 // Numbers: radix for many keys, an introsort (n log n, no memory) for few.
 template <typename Image, typename Before>
 void SortNumbers(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
 {
+    if (PlaceOrderedKeys(lpKeys, nKeys, Before{})) return;
     if (nKeys >= RADIX_MIN_KEYS)
         RadixSort<Image>(lpContext, lpKeys, nKeys);
     else
@@ -284,13 +306,19 @@ void SortNumbers(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
 
 // Orders that compare texts: an introsort, n log n and no memory, with the
 // comparison for the case switch chosen once.
+template <typename Before>
+void SortByComparison(SortKey *lpKeys, LONG nKeys)
+{
+    if (!PlaceOrderedKeys(lpKeys, nKeys, Before{})) std::sort(lpKeys, lpKeys + nKeys, Before{});
+}
+
 template <typename BeforeFolded, typename BeforeExact>
 void SortTexts(SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
 {
     if (bCaseBlind)
-        std::sort(lpKeys, lpKeys + nKeys, BeforeFolded{});
+        SortByComparison<BeforeFolded>(lpKeys, nKeys);
     else
-        std::sort(lpKeys, lpKeys + nKeys, BeforeExact{});
+        SortByComparison<BeforeExact>(lpKeys, nKeys);
 }
 
 }  // namespace

@@ -144,8 +144,8 @@ TEST_F(AllocationSweepTest, ArraySort)
 // size besides the described memory, and nothing per key.
 TEST_F(AllocationSweepTest, ArraySortOfManyKeys)
 {
-    const ArrayHandle hIntegers =
-        host.NewArray({ROWS}, [](const Subscript &s) { return Value(static_cast<LONG>(s.dwIndex[0] * 7 % 301)); });
+    const ArrayHandle hIntegers = host.NewArray(
+        {ROWS}, [](const Subscript &s) { return Value(static_cast<LONG>(s.dwIndex[0] * 7 % 301)); });
     EXPECT_EQ(SweepOn(hIntegers, [&](ArrayHandle a) { return host.Call(FN_SORT, a, 1); }), 3);
     const ArrayHandle hDoubleTexts = host.NewArray(
         {ROWS}, [](const Subscript &s) { return Value(std::to_string(s.dwIndex[0] * 7 % 301) + ".5"); });

@@ -258,7 +258,8 @@ constexpr DWORD ROWS = 300;
 TEST_F(FaultSweepTest, ArraySortOfManyKeys)
 {
     auto make = [&] {
-        return host.NewArray({ROWS}, [](const Subscript &s) { return Value(static_cast<LONG>(ROWS - s.dwIndex[0])); });
+        return host.NewArray(
+            {ROWS}, [](const Subscript &s) { return Value(static_cast<LONG>(ROWS - s.dwIndex[0])); });
     };
     SweepMade(make, [&](ArrayHandle a) { return host.Call(FN_SORT, a); }, SortOracle(host, ROWS),
           [&](ArrayHandle, const Outcome &out) {

@@ -70,26 +70,41 @@ INSTANTIATE_TEST_SUITE_P(
 // element with a text is written as its text whatever else it holds.
 INSTANTIATE_TEST_SUITE_P(
     Numbers, ListCases,
-    testing::Values(ListCase{"Integers", {0, -7, 2147483647, -2147483647 - 1}, {","}, "0,-7,2147483647,-2147483648"},
-                    ListCase{"DoublesCutNotRounded", {19.99, 1e10, 0.1, -0.0, 1e-9}, {";"},
-                             "19.98999999;1e+10;0.1;0.0;1e-09"},
-                    ListCase{"Infinities", {std::numeric_limits<double>::infinity(),
-                                            -std::numeric_limits<double>::infinity()},
-                             {","}, "+\xFF,-\x01"},
-                    ListCase{"TextWinsOverOtherForms",
-                             {[] { Value v("seven"); v.fType |= WV_INT | WV_FLOAT; v.lValue = 7; v.dValue = 7;
-                                   return v; }()},
-                             {","}, "seven"},
-                    ListCase{"DoubleWinsOverInteger",
-                             {[] { Value v(1.5); v.fType |= WV_INT; v.lValue = 9; return v; }()}, {","}, "1.5"}),
+    testing::Values(
+        ListCase{"Integers", {0, -7, 2147483647, -2147483647 - 1}, {","}, "0,-7,2147483647,-2147483648"},
+        ListCase{
+            "DoublesCutNotRounded", {19.99, 1e10, 0.1, -0.0, 1e-9}, {";"}, "19.98999999;1e+10;0.1;0.0;1e-09"},
+        ListCase{"Infinities",
+                 {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()},
+                 {","},
+                 "+\xFF,-\x01"},
+        ListCase{"TextWinsOverOtherForms",
+                 {[] {
+                     Value v("seven");
+                     v.fType |= WV_INT | WV_FLOAT;
+                     v.lValue = 7;
+                     v.dValue = 7;
+                     return v;
+                 }()},
+                 {","},
+                 "seven"},
+        ListCase{"DoubleWinsOverInteger",
+                 {[] {
+                     Value v(1.5);
+                     v.fType |= WV_INT;
+                     v.lValue = 9;
+                     return v;
+                 }()},
+                 {","},
+                 "1.5"}),
     NameOf);
 
 INSTANTIATE_TEST_SUITE_P(
     Columns, ListCases,
-    testing::Values(ListCase{"FirstColumnByDefault", {{"a", 1}, {"b", 2}, {"c", 3}}, {","}, "a,b,c"},
-                    ListCase{"SecondColumn", {{"a", 1}, {"b", 2}, {"c", 3}}, {",", 1}, "1,2,3"},
-                    ListCase{"OneElementPerRowOfThreeDimensions", {{{1, 2}, {3, 4}}, {{5, 6}, {7, 8}}}, {",", 1},
-                             "3,7"}),
+    testing::Values(
+        ListCase{"FirstColumnByDefault", {{"a", 1}, {"b", 2}, {"c", 3}}, {","}, "a,b,c"},
+        ListCase{"SecondColumn", {{"a", 1}, {"b", 2}, {"c", 3}}, {",", 1}, "1,2,3"},
+        ListCase{"OneElementPerRowOfThreeDimensions", {{{1, 2}, {3, 4}}, {{5, 6}, {7, 8}}}, {",", 1}, "3,7"}),
     NameOf);
 
 class ListTest : public harness::HostTest {};
@@ -145,7 +160,8 @@ TEST_F(ListTest, HostRefusalsAndVariantsFailTheList)
                   harness::HostFailureText(2000, 16, refhost::HOST_OUT_OF_BOUNDS));
     refhost::CountedUnknown *lpUnknown = host.NewUnknown();
     ExpectFailure(host.Call(FN_TO_LIST, host.MakeArray({"a", Value::Variant(lpUnknown)}), ","),
-                  harness::KIND_VARIANT_VALUE, "2000: The Tessera cannot process arrays containing 'variant' values.");
+                  harness::KIND_VARIANT_VALUE,
+                  "2000: The Tessera cannot process arrays containing 'variant' values.");
 }
 
 }  // namespace

@@ -79,11 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{NAN_VALUE, NAN_VALUE, false, false}, MatchCase{NAN_VALUE, "x", false, false}));
 
 // An element is met by the first of its forms that the sought value shares.
-INSTANTIATE_TEST_SUITE_P(
-    ElementForms, MatchCases,
-    testing::Values(MatchCase{7, AllForms(1, 2.0, "7"), true, true}, MatchCase{2.0, AllForms(1, 2.0, "x"), true, true},
-                    MatchCase{"x", AllForms(1, 2.0, "X"), false, true}, MatchCase{1, AllForms(9, 2.0, "x"), false, false},
-                    MatchCase{u"5", 5, false, false}));
+INSTANTIATE_TEST_SUITE_P(ElementForms, MatchCases,
+                         testing::Values(MatchCase{7, AllForms(1, 2.0, "7"), true, true},
+                                         MatchCase{2.0, AllForms(1, 2.0, "x"), true, true},
+                                         MatchCase{"x", AllForms(1, 2.0, "X"), false, true},
+                                         MatchCase{1, AllForms(9, 2.0, "x"), false, false},
+                                         MatchCase{u"5", 5, false, false}));
 
 class LocateTest : public harness::HostTest {
 protected:
@@ -148,7 +149,8 @@ TEST_F(LocateTest, ColumnPastTheArrayFailsWith116)
 {
     const std::string sText = "116:  ArraySearch column is greater than array dimensions";
     ExpectFailure(host.Call(FN_LOCATE, host.MakeArray({1, 2}), 1, 1), harness::KIND_PLAIN, sText);
-    ExpectFailure(host.Call(FN_LOCATE_NC, host.MakeArray({{1, 2}, {3, 4}}), 1, 2), harness::KIND_PLAIN, sText);
+    ExpectFailure(host.Call(FN_LOCATE_NC, host.MakeArray({{1, 2}, {3, 4}}), 1, 2), harness::KIND_PLAIN,
+                  sText);
 }
 
 // A range reaching past the array fails at the host only when no row

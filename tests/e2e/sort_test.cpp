@@ -75,18 +75,22 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SortCase{"Integers", FN_SORT, {3, -1, 2, 10, -2147483647 - 1}, {}, {-2147483647 - 1, -1, 2, 3, 10}},
         SortCase{"IntegerTextsAsIntegers", FN_SORT, {"10", "9", "abc"}, {}, {"9", "10", "abc"}},
-        SortCase{"TextsWithBlanksAndZerosReadAsIntegers", FN_SORT, {" 7 ", "-0", "05", 6}, {}, {"-0", "05", 6, " 7 "}},
+        SortCase{"TextsWithBlanksAndZerosReadAsIntegers", FN_SORT, {" 7 ", "-0", "05", 6}, {},
+                 {"-0", "05", 6, " 7 "}},
         SortCase{"FloatBetweenIntegers", FN_SORT, {3, 2.5, 2}, {}, {2, 2.5, 3}},
         SortCase{"FloatTextAfterIntegerAsDoubles", FN_SORT, {"1e3", 999, "0.5"}, {}, {"0.5", 999, "1e3"}},
-        SortCase{"NumbersBeforeWordsAsTheirTexts", FN_SORT, {10, "abc", 9, 2.5, "-x"}, {}, {"-x", 2.5, 9, 10, "abc"}},
+        SortCase{"NumbersBeforeWordsAsTheirTexts", FN_SORT, {10, "abc", 9, 2.5, "-x"}, {},
+                 {"-x", 2.5, 9, 10, "abc"}},
         SortCase{"NegativeZeroTiesWithZeroByRow", FN_SORT, {{0.0, "a"}, {-0.0, "b"}, {-1.0, "c"}}, {},
                  {{-1.0, "c"}, {0.0, "a"}, {-0.0, "b"}}},
-        SortCase{"IntegerFormWinsOverDisagreeingDouble", FN_SORT, {AllForms(2, 9.0, "x"), AllForms(3, 1.0, "y")},
-                 {}, {AllForms(2, 9.0, "x"), AllForms(3, 1.0, "y")}},
+        SortCase{"IntegerFormWinsOverDisagreeingDouble", FN_SORT,
+                 {AllForms(2, 9.0, "x"), AllForms(3, 1.0, "y")}, {},
+                 {AllForms(2, 9.0, "x"), AllForms(3, 1.0, "y")}},
         SortCase{"ExactCaseUpperFirst", FN_SORT, {"a", "B"}, {}, {"B", "a"}},
         SortCase{"CaseBlind", FN_SORT_NC, {"a", "B"}, {}, {"a", "B"}},
-        SortCase{"CaseBlindFoldsAccentedLetters", FN_SORT_NC, {"\xE9" "b", "\xC9" "a"}, {}, {"\xC9" "a", "\xE9" "b"}},
-        SortCase{"ExactAccentedByByte", FN_SORT, {"\xE9" "a", "\xC9" "b", "z"}, {}, {"z", "\xC9" "b", "\xE9" "a"}},
+        // Octal escapes: 0xE9 and 0xC9, the small and capital e acute.
+        SortCase{"CaseBlindFoldsAccentedLetters", FN_SORT_NC, {"\351b", "\311a"}, {}, {"\311a", "\351b"}},
+        SortCase{"ExactAccentedByByte", FN_SORT, {"\351a", "\311b", "z"}, {}, {"z", "\311b", "\351a"}},
         SortCase{"CaseBlindTiesByRow", FN_SORT_NC, {{"ABC", 0}, {"abc", 1}, {"Abc", 2}, {"ab", 3}}, {},
                  {{"ab", 3}, {"ABC", 0}, {"abc", 1}, {"Abc", 2}}}),
     NameOf);
@@ -106,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Keyless, SortCases,
     testing::Values(
-        SortCase{"KeylessRowsFollowInSourceOrder", FN_SORT, {3, KEYLESS_INT, 1, EMPTY, 2, WIDE, KEYLESS_INT2}, {},
+        SortCase{"KeylessRowsFollowInSourceOrder", FN_SORT,
+                 {3, KEYLESS_INT, 1, EMPTY, 2, WIDE, KEYLESS_INT2}, {},
                  {1, 2, 3, KEYLESS_INT, EMPTY, WIDE, KEYLESS_INT2}},
         SortCase{"KeylessRowsFollowDescendingToo", FN_SORT, {3, KEYLESS_INT, 1, EMPTY, 2}, {1},
                  {3, 2, 1, KEYLESS_INT, EMPTY}},
@@ -133,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Columns, SortCases,
     testing::Values(
-        SortCase{"SecondColumn", FN_SORT, {{"a", 3}, {"b", 1}, {"c", 2}}, {0, 1}, {{"b", 1}, {"c", 2}, {"a", 3}}},
+        SortCase{"SecondColumn", FN_SORT, {{"a", 3}, {"b", 1}, {"c", 2}}, {0, 1},
+                 {{"b", 1}, {"c", 2}, {"a", 3}}},
         SortCase{"ColumnZeroOfOneDimension", FN_SORT, {2, 1}, {0, 0}, {1, 2}},
         SortCase{"NegativeColumnUntestedOnAOneRowRange", FN_SORT, {{1, 2}, {0, 3}}, {0, -1, 1, 1},
                  {{1, 2}, {0, 3}}},
@@ -237,7 +243,8 @@ TEST_F(SortTest, LargeColumnsOfEachKindSortByValueThenRow)
         SCOPED_TRACE(kind.lpszName);
         const ArrayHandle hArray =
             host.NewArray({ROWS, 2}, [&](const Subscript &s) {
-                return s.dwIndex[1] == 0 ? kind.lpfnKey(s.dwIndex[0]) : Value(static_cast<LONG>(s.dwIndex[0]));
+                return s.dwIndex[1] == 0 ? kind.lpfnKey(s.dwIndex[0])
+                                         : Value(static_cast<LONG>(s.dwIndex[0]));
             });
         for (LONG bDescending : {0, 1}) {
             const Outcome out = host.Call(FN_SORT, hArray, bDescending);

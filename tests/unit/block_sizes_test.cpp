@@ -45,8 +45,8 @@ LONG TESSERA_CDECL ClaimArray(LPVOID, WilValue *lpvvArray, LONG, ArrayInfo *lpIn
 }
 
 // Every element is the integer of its row.
-LONG TESSERA_CDECL ClaimValue(LPVOID, WilValue *, DWORD dwRow, DWORD, DWORD, DWORD, DWORD, WilValue *lpvvValue,
-                              LONG, LONG nRequest)
+LONG TESSERA_CDECL ClaimValue(LPVOID, WilValue *, DWORD dwRow, DWORD, DWORD, DWORD, DWORD,
+                              WilValue *lpvvValue, LONG, LONG nRequest)
 {
     if (nRequest == 1) {
         ++claimed.nGets;
@@ -101,8 +101,8 @@ LPVOID BlockSizesTest::lpSlot = nullptr;
 
 TEST_F(BlockSizesTest, CountsBeyondASigned32BitRequestFail)
 {
-    for (std::int64_t llSize : {std::int64_t{INT32_MAX} + 1, std::int64_t{1} << 32, (std::int64_t{1} << 32) + 32,
-                                std::int64_t{-1}}) {
+    for (std::int64_t llSize : {std::int64_t{INT32_MAX} + 1, std::int64_t{1} << 32,
+                                (std::int64_t{1} << 32) + 32, std::int64_t{-1}}) {
         lpContext->nError = 0;
         EXPECT_EQ(AllocateCounted(lpContext, llSize, ALLOC_CALL), nullptr) << llSize;
         EXPECT_EQ(lpContext->nError, NO_MEMORY);
@@ -136,6 +136,19 @@ TEST_F(BlockSizesTest, ListTooLongFailsAfterMeasuring)
     EXPECT_EQ(lpContext->nErrorKind, KIND_FAILURE);
     EXPECT_EQ(claimed.nGets, static_cast<long>(WRAPPING_LIST_ROWS));
     EXPECT_EQ(lpContext->vvResult.fType, static_cast<DWORD>(WV_INT)) << "no list was started";
+}
+
+// The list's range is counted in 32 bits: with more than 2^31 rows, a
+// last row past the end becomes a negative row, the rows are exchanged and
+// the count wraps below 1, which gives the empty text without a fetch.
+TEST_F(BlockSizesTest, ListRangeCountedBelowOneIsEmpty)
+{
+    claimed.dwRows = (DWORD{1} << 31) + 1;
+    ArrayToList(lpContext, &array, ',', 0, 5, -1);
+    EXPECT_EQ(lpContext->nError, 0);
+    EXPECT_EQ(lpContext->vvResult.fType, static_cast<DWORD>(WV_STRING));
+    EXPECT_STREQ(lpContext->vvResult.lpString, "");
+    EXPECT_EQ(claimed.nGets, 0);
 }
 
 }  // namespace

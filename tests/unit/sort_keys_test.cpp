@@ -165,7 +165,12 @@ TEST_F(SortKeysTest, PairsCompareByTheRichestSharedForm)
         {"equal integers, earlier row", Integer(1, 5), Integer(2, 5), 0, 0},
         {"an integer's double against a double", Integer(0, 2, WV_FLOAT), Floating(1, 1.0), 1, 1},
         {"integer forms decide though doubles disagree",
-         [&] { SortKey k = Integer(0, 2, WV_FLOAT); k.dValue = 9; return k; }(), Integer(1, 3, WV_FLOAT), 0, 0},
+         [&] {
+             SortKey k = Integer(0, 2, WV_FLOAT);
+             k.dValue = 9;
+             return k;
+         }(),
+         Integer(1, 3, WV_FLOAT), 0, 0},
         {"integer among doubles", Integer(0, 2, WV_FLOAT), Floating(1, 2.5), 0, 0},
         {"double above integer", Floating(0, 2.5), Integer(1, 2, WV_FLOAT), 1, 1},
         {"NaN ties, earlier row", Floating(0, NAN_VALUE), Floating(1, 1.0), 0, 0},
@@ -359,33 +364,43 @@ TEST_F(SortKeysTest, ClassifiesOnlyProvablyTotalOrders)
     const Case cases[] = {
         {"integers", {Integer(0, 3), Integer(1, -3), Integer(2, 3)}, ORDER_INTEGER},
         {"integers whose doubles disagree still compare as integers",
-         {Integer(0, 3, WV_FLOAT), disagreeing}, ORDER_INTEGER},
+         {Integer(0, 3, WV_FLOAT), disagreeing},
+         ORDER_INTEGER},
         {"integer texts", {Text(0, "10", WV_INT), Integer(1, 9)}, ORDER_INTEGER},
         {"doubles", {Floating(0, 1.5), Floating(1, -0.0), Floating(2, INF)}, ORDER_FLOAT},
         {"integers among doubles", {Integer(0, 2, WV_FLOAT), Floating(1, 2.5)}, ORDER_FLOAT},
         {"a NaN can be cyclic", {Floating(0, 1.5), Floating(1, NAN_VALUE), Floating(2, 2.5)}, ORDER_MIXED},
-        {"an integer form that disagrees", {disagreeing, Integer(2, 3, WV_FLOAT), Floating(0, 2.2)},
+        {"an integer form that disagrees",
+         {disagreeing, Integer(2, 3, WV_FLOAT), Floating(0, 2.2)},
          ORDER_MIXED},
         {"texts", {Text(0, "b"), Text(1, "a"), Text(2, "")}, ORDER_TEXT},
         {"one number among texts", {Text(0, "b"), Number(1, 9), Text(2, "a")}, ORDER_TEXT},
         {"one double among texts", {Text(0, "b"), Floating(1, 1.5, "1.5")}, ORDER_TEXT},
-        {"one integer and another double", {Text(0, "b"), Text(1, "12", WV_INT), Floating(2, 1.5, "1.5")},
+        {"one integer and another double",
+         {Text(0, "b"), Text(1, "12", WV_INT), Floating(2, 1.5, "1.5")},
          ORDER_TEXT},
         {"two integers among interleaving texts", {Text(0, "1x"), Number(1, 9), Number(2, 10)}, ORDER_MIXED},
-        {"two doubles among interleaving texts", {Text(0, "1x"), Floating(1, 1.5, "1.5"), Floating(2, 2.5, "2.5")},
+        {"two doubles among interleaving texts",
+         {Text(0, "1x"), Floating(1, 1.5, "1.5"), Floating(2, 2.5, "2.5")},
          ORDER_MIXED},
         {"a text missing", {Text(0, "b"), Floating(1, 1.5)}, ORDER_MIXED},
-        {"numbers before words", {Text(0, "b"), Number(1, 9), Number(2, -10), Floating(3, 1.5, "1.5")},
+        {"numbers before words",
+         {Text(0, "b"), Number(1, 9), Number(2, -10), Floating(3, 1.5, "1.5")},
          ORDER_NUMBERS_FIRST},
-        {"words before numbers", {Text(0, "#b"), Number(1, 9), Number(2, -10), Text(3, "!")}, ORDER_WORDS_FIRST},
+        {"words before numbers",
+         {Text(0, "#b"), Number(1, 9), Number(2, -10), Text(3, "!")},
+         ORDER_WORDS_FIRST},
         {"a word among the numbers' texts", {Text(0, "5x"), Number(1, 9), Number(2, 10)}, ORDER_MIXED},
         {"a word equal to a number's text", {Text(0, "9"), Number(1, 9), Number(2, 10)}, ORDER_MIXED},
         {"a NaN among words", {Text(0, "b"), Floating(1, NAN_VALUE, "\xFF"), Number(2, 10)}, ORDER_MIXED},
-        {"an integer without a double among words", {Text(0, "b"), Text(1, "12", WV_INT), Number(2, 10)},
+        {"an integer without a double among words",
+         {Text(0, "b"), Text(1, "12", WV_INT), Number(2, 10)},
          ORDER_MIXED},
         // '_' (0x5F) sorts after 'E' but before 'e': folding moves the word.
         {"separation depends on the case switch",
-         {Text(0, "1_"), Floating(1, 1e5, "1E5"), Floating(2, 1e6, "1E6")}, ORDER_NUMBERS_FIRST, ORDER_WORDS_FIRST},
+         {Text(0, "1_"), Floating(1, 1e5, "1E5"), Floating(2, 1e6, "1E6")},
+         ORDER_NUMBERS_FIRST,
+         ORDER_WORDS_FIRST},
     };
     for (const Case &c : cases) {
         const LONG nKeys = static_cast<LONG>(c.keys.size());
@@ -411,7 +426,8 @@ public:
         std::vector<SortKey> keys;
         DWORD dwRow = rng() % 3;
         const int nDistinct = 1 + static_cast<int>(rng() % (nKeys + 1));
-        for (DWORD n = 0; n < nKeys; ++n, dwRow += 1 + rng() % 2) keys.push_back(Key(column, dwRow, nDistinct));
+        for (DWORD n = 0; n < nKeys; ++n, dwRow += 1 + rng() % 2)
+            keys.push_back(Key(column, dwRow, nDistinct));
         // One number among texts makes no pair of numbers; a column of
         // doubles needs one key without an integer form to be one.
         SortKey &one = keys[rng() % nKeys];
@@ -509,7 +525,8 @@ protected:
         SortConsistentKeys(Context(), actual.data(), nKeys, order, bCaseBlind);
         ASSERT_EQ(Context()->nError, 0);
         ASSERT_TRUE(SameRecords(actual, expected)) << keys.size() << " keys";
-        for (LONG n = 1; n < nKeys; ++n) ASSERT_TRUE(Key1GreaterThanKey2(&actual[n], &actual[n - 1], bCaseBlind));
+        for (LONG n = 1; n < nKeys; ++n)
+            ASSERT_TRUE(Key1GreaterThanKey2(&actual[n], &actual[n - 1], bCaseBlind));
         FreeMemChain(Context());
     }
 
@@ -544,29 +561,38 @@ TEST_P(FastSortColumns, GiveTheQuickSortsArrangementRowForRow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, FastSortColumns,
-                         testing::Values(ColumnCase{Column::Integers, ORDER_INTEGER, "Integers"},
-                                         ColumnCase{Column::WideIntegers, ORDER_INTEGER, "WideIntegers"},
-                                         ColumnCase{Column::Floats, ORDER_FLOAT, "Floats"},
-                                         ColumnCase{Column::Texts, ORDER_TEXT, "Texts"},
-                                         ColumnCase{Column::NumbersAndWords, ORDER_NUMBERS_FIRST, "NumbersAndWords"},
-                                         ColumnCase{Column::WordsAndNumbers, ORDER_WORDS_FIRST, "WordsAndNumbers"}),
-                         [](const testing::TestParamInfo<ColumnCase> &info) { return info.param.lpszName; });
+INSTANTIATE_TEST_SUITE_P(
+    Orders, FastSortColumns,
+    testing::Values(ColumnCase{Column::Integers, ORDER_INTEGER, "Integers"},
+                    ColumnCase{Column::WideIntegers, ORDER_INTEGER, "WideIntegers"},
+                    ColumnCase{Column::Floats, ORDER_FLOAT, "Floats"},
+                    ColumnCase{Column::Texts, ORDER_TEXT, "Texts"},
+                    ColumnCase{Column::NumbersAndWords, ORDER_NUMBERS_FIRST, "NumbersAndWords"},
+                    ColumnCase{Column::WordsAndNumbers, ORDER_WORDS_FIRST, "WordsAndNumbers"}),
+    [](const testing::TestParamInfo<ColumnCase> &info) { return info.param.lpszName; });
 
 // The arrangements the benchmarks time, through both ways of sorting.
 TEST_F(FastSortTest, GiveTheQuickSortsArrangementOnEveryBenchmarkArrangement)
 {
     using arrangements::Arrangement;
+    constexpr std::uint32_t KEYS = 3000;
+    std::vector<std::pair<const char *, std::vector<std::uint32_t>>> cases;
     for (Arrangement a : {Arrangement::Random, Arrangement::Sorted, Arrangement::Reversed,
-                          Arrangement::OrganPipe, Arrangement::AllEqual, Arrangement::MiddleKiller}) {
-        const std::vector<std::uint32_t> ranks = arrangements::Ranks(a, 3000);
+                          Arrangement::OrganPipe, Arrangement::AllEqual, Arrangement::MiddleKiller})
+        cases.emplace_back(arrangements::NameOf(a), arrangements::Ranks(a, KEYS));
+    // Descending in pairs of equal keys: the reverse order but for its ties,
+    // which must keep their rows ascending.
+    std::vector<std::uint32_t> pairs(KEYS);
+    for (std::uint32_t n = 0; n < KEYS; ++n) pairs[n] = (KEYS - 1 - n) / 2;
+    cases.emplace_back("descending pairs", pairs);
+    for (const auto &[lpszName, ranks] : cases) {
         std::vector<SortKey> ints, floats, words;
         for (DWORD r = 0; r < ranks.size(); ++r) {
             ints.push_back(Integer(r, static_cast<LONG>(ranks[r]) - 1500));
             floats.push_back(Floating(r, ranks[r] * 0.25));
             words.push_back(Text(r, std::string("k").append(std::to_string(ranks[r] + 100000))));
         }
-        SCOPED_TRACE(arrangements::NameOf(a));
+        SCOPED_TRACE(lpszName);
         ExpectSameAsQuickSort(ints, ORDER_INTEGER, 0);
         ExpectSameAsQuickSort(floats, ORDER_FLOAT, 0);
         ExpectSameAsQuickSort(words, ORDER_TEXT, 1);
@@ -604,7 +630,7 @@ TEST_F(FastSortTest, RadixWithoutMemoryFailsWith913)
 {
     constexpr LONG KEYS = 1000;
     std::vector<SortKey> ints;
-    for (DWORD r = 0; r < KEYS; ++r) ints.push_back(Integer(r, static_cast<LONG>(KEYS - r)));
+    for (DWORD r = 0; r < KEYS; ++r) ints.push_back(Integer(r, static_cast<LONG>((r * 7919) % 613)));
     const std::vector<SortKey> before = ints;
     platform::ResetAllocations();
     platform::FailAllocationAt(1);
