@@ -63,7 +63,7 @@ void ArrayToList(ExtenderContext *lpContext, WilValue *lpvvArray, LONG chDelimit
     ArrayInfo info;
     GetArrayInfo(lpContext, lpvvArray, &info);
     if (lpContext->nError) return;
-    if (nColumn > 0 && (info.nDims < 2 || static_cast<DWORD>(nColumn) >= info.dwDim[1])) {
+    if (ColumnOutside(&info, nColumn)) {
         SetError(lpContext, MSG_LIST_COLUMN);
         return;
     }

@@ -82,7 +82,7 @@ void ArrayItemLocate(ExtenderContext *lpContext, WilValue *lpvvArray, const WilV
     ArrayInfo info;
     GetArrayInfo(lpContext, lpvvArray, &info);
     if (lpContext->nError) return;
-    if (nColumn > 0 && (info.nDims < 2 || static_cast<DWORD>(nColumn) >= info.dwDim[1])) {
+    if (ColumnOutside(&info, nColumn)) {
         SetError(lpContext, MSG_SEARCH_COLUMN);
         return;
     }

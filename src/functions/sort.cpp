@@ -559,7 +559,7 @@ void ArraySorter(ExtenderContext *lpContext, WilValue *lpvvArray, LONG bDescendi
     ArrayInfo info;
     GetArrayInfo(lpContext, lpvvArray, &info);
     if (lpContext->nError) return;
-    if (nColumn > 0 && (info.nDims < 2 || static_cast<DWORD>(nColumn) >= info.dwDim[1])) {
+    if (ColumnOutside(&info, nColumn)) {
         SetError(lpContext, MSG_SORT_COLUMN);
         return;
     }
