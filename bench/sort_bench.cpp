@@ -36,7 +36,7 @@ constexpr LONG FN_TO_LIST = 16;
 constexpr LONG FN_LOCATE = 17;
 
 // Row counts measured; the mixed column that may compare in a cycle keeps
-// the described quicksort, whose bad arrangements are quadratic, so it is
+// the middle-pivot quicksort, whose bad arrangements are quadratic, so it is
 // timed on fewer rows.
 const DWORD ROW_COUNTS[] = {1000, 10000, 100000, 1000000};
 constexpr DWORD CYCLIC_ROW_LIMIT = 10000;
@@ -432,7 +432,7 @@ const char *OrderName(KeyOrder order)
     case ORDER_TEXT: return "introsort";
     case ORDER_NUMBERS_FIRST: return "introsort, two blocks";
     case ORDER_WORDS_FIRST: return "introsort, two blocks";
-    case ORDER_MIXED: return "described quicksort";
+    case ORDER_MIXED: return "middle-pivot quicksort";
     }
     return "?";
 }

@@ -324,7 +324,7 @@ void SortTexts(SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
 }  // namespace
 
 // Only a total order may be handed to std::sort: with a cyclic one its
-// unguarded scans could leave the block. ORDER_MIXED keeps the described
+// unguarded scans could leave the block. ORDER_MIXED keeps the quicksort's
 // steps, which are then part of the result.
 void SortConsistentKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, KeyOrder order,
                         LONG bCaseBlind)

@@ -1,4 +1,4 @@
-// The sort's internals: the key records, their order, the described
+// The sort's internals: the key records, their order, the middle-pivot
 // quicksort and the faster sorts used where the order is provably total.
 // ArraySorter (functions.h) is the only caller outside the tests.
 #pragma once
@@ -33,7 +33,7 @@ enum KeyOrder : LONG {
 // records ever compare equal.
 LONG Key1GreaterThanKey2(const SortKey *lpKey1, const SortKey *lpKey2, LONG bCaseBlind);
 
-// The described middle-pivot quicksort over records nLow to nHigh
+// The middle-pivot quicksort over records nLow to nHigh
 // inclusive; its steps settle the arrangement of a cyclic order.
 void QuickSort(SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind);
 
@@ -53,7 +53,7 @@ void SortConsistentKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys,
                         LONG bCaseBlind);
 
 // Sorts the usable keys 0 to nKeys - 1: the fast sort for a total order,
-// the described quicksort otherwise. Failure (memory) in the context.
+// the middle-pivot quicksort otherwise. Failure (memory) in the context.
 void SortUsableKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, LONG bCaseBlind);
 
 // Reads the key element of llRows rows from dwFirstRow on into a new key

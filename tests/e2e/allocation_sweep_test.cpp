@@ -141,7 +141,7 @@ TEST_F(AllocationSweepTest, ArraySort)
 }
 
 // The radix sort of many numeric keys takes one block of the key block's
-// size besides the described memory, and nothing per key.
+// size beyond the key block, and nothing per key.
 TEST_F(AllocationSweepTest, ArraySortOfManyKeys)
 {
     const ArrayHandle hIntegers = host.NewArray(

@@ -40,7 +40,7 @@ TEST_P(ListCases, JoinTheColumn)
     EXPECT_TRUE(out.bArgumentsIntact);
 }
 
-// The three kinds of element the description's examples use.
+// One element of each kind a list writes: a text, an integer, a double.
 const Nested MIXED = {"a", 5, 2.5};
 
 INSTANTIATE_TEST_SUITE_P(

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
     NameOf);
 
 // A column whose keys compare in a cycle (10 > 9 as integers, '5x' > '10'
-// and '9' > '5x' as texts) has no sorted order: the described quicksort's
+// and '9' > '5x' as texts) has no sorted order: the middle-pivot quicksort's
 // steps decide the arrangement, which depends on where the keys start.
 INSTANTIATE_TEST_SUITE_P(
     Cyclic, SortCases,
@@ -223,7 +223,7 @@ TEST_F(SortTest, RequestsOneFetchPerKeyAndOneCopyPerElement)
 }
 
 // A sort of a few hundred rows takes the fast path for each total order
-// and the described steps for a mixed column; both must agree with the
+// and the quicksort's own steps for a mixed column; both must agree with the
 // order of the keys and keep ties in source order.
 TEST_F(SortTest, LargeColumnsOfEachKindSortByValueThenRow)
 {

@@ -1,4 +1,4 @@
-// The order of sort keys, the described quicksort, the proof that a range's
+// The order of sort keys, the middle-pivot quicksort, the proof that a range's
 // order is total, and the faster sorts that are used when it is: on every
 // total order they must give exactly the quicksort's arrangement.
 #include <gtest/gtest.h>
@@ -198,7 +198,7 @@ TEST_F(SortKeysTest, PairsCompareByTheRichestSharedForm)
 }
 
 // ---------------------------------------------------------------------------
-// QuickSort: the described steps, which decide a cyclic order's outcome.
+// QuickSort: the quicksort's own steps, which decide a cyclic order's outcome.
 
 // The integers 10 and 9 and the text '5x' compare in a cycle (10 > 9 as
 // integers, '5x' > '10' and '9' > '5x' as texts); the arrangement that
@@ -224,10 +224,10 @@ TEST_F(SortKeysTest, CyclicColumnComesOutAsTheStepsMakeIt)
     }
 }
 
-// The description's QuickSort as written: recursion into both parts, the
+// The middle-pivot quicksort in its plain form: recursion into both parts, the
 // left first. The extender's version loops over the larger part instead;
 // the parts are disjoint, so the outcome must be the same.
-void DescribedQuickSort(SortKey *lpKeys, LONG lo, LONG hi, LONG bCaseBlind, int nDepth = 1,
+void PlainQuickSort(SortKey *lpKeys, LONG lo, LONG hi, LONG bCaseBlind, int nDepth = 1,
                         int *lpnMaxDepth = nullptr)
 {
     if (hi <= lo) return;
@@ -243,8 +243,8 @@ void DescribedQuickSort(SortKey *lpKeys, LONG lo, LONG hi, LONG bCaseBlind, int 
             --j;
         }
     }
-    if (lo < j) DescribedQuickSort(lpKeys, lo, j, bCaseBlind, nDepth + 1, lpnMaxDepth);
-    if (i < hi) DescribedQuickSort(lpKeys, i, hi, bCaseBlind, nDepth + 1, lpnMaxDepth);
+    if (lo < j) PlainQuickSort(lpKeys, lo, j, bCaseBlind, nDepth + 1, lpnMaxDepth);
+    if (i < hi) PlainQuickSort(lpKeys, i, hi, bCaseBlind, nDepth + 1, lpnMaxDepth);
 }
 
 // Every arrangement of six keys of mixed kinds, with cycles among them.
@@ -262,7 +262,7 @@ TEST_F(SortKeysTest, QuickSortMatchesTheStepsOnEveryArrangementOfMixedKeys)
         }
         for (LONG bCaseBlind : {0, 1}) {
             std::vector<SortKey> expected = keys;
-            DescribedQuickSort(expected.data(), 0, static_cast<LONG>(expected.size()) - 1, bCaseBlind);
+            PlainQuickSort(expected.data(), 0, static_cast<LONG>(expected.size()) - 1, bCaseBlind);
             std::vector<SortKey> actual = keys;
             SortUsableKeys(Context(), actual.data(), static_cast<LONG>(actual.size()), bCaseBlind);
             ASSERT_TRUE(SameRecords(actual, expected)) << "permutation " << nPermutations;
@@ -289,7 +289,7 @@ TEST_F(SortKeysTest, QuickSortMatchesTheStepsOnRandomMixedColumns)
         }
         const LONG bCaseBlind = nTrial % 2;
         std::vector<SortKey> expected = keys;
-        DescribedQuickSort(expected.data(), 0, static_cast<LONG>(nKeys) - 1, bCaseBlind);
+        PlainQuickSort(expected.data(), 0, static_cast<LONG>(nKeys) - 1, bCaseBlind);
         std::vector<SortKey> actual = keys;
         RunQuickSort(actual, bCaseBlind);
         ASSERT_TRUE(SameRecords(actual, expected)) << "trial " << nTrial;
@@ -320,11 +320,11 @@ TEST_F(SortKeysTest, QuickSortDepthStaysBoundedOnAMiddlePivotKiller)
     std::vector<SortKey> keys;
     for (DWORD r = 0; r < KEYS; ++r) keys.push_back(Integer(r, static_cast<LONG>(ranks[r])));
 
-    // The arrangement really is the bad case: the steps as described, with
+    // The arrangement really is the bad case: the plain quicksort's steps, with
     // recursion into both parts, go nearly as deep as there are keys.
-    std::vector<SortKey> described = keys;
+    std::vector<SortKey> plain = keys;
     int nDepth = 0;
-    DescribedQuickSort(described.data(), 0, KEYS - 1, 0, 1, &nDepth);
+    PlainQuickSort(plain.data(), 0, KEYS - 1, 0, 1, &nDepth);
     EXPECT_GE(nDepth, static_cast<int>(KEYS) - 2);
 
     pthread_attr_t attr;
@@ -410,7 +410,7 @@ TEST_F(SortKeysTest, ClassifiesOnlyProvablyTotalOrders)
 }
 
 // ---------------------------------------------------------------------------
-// The fast sorts against the described quicksort on random total orders.
+// The fast sorts against the middle-pivot quicksort on random total orders.
 
 enum class Column { Integers, WideIntegers, Floats, Texts, NumbersAndWords, WordsAndNumbers };
 
