@@ -572,8 +572,10 @@ void ArraySorter(ExtenderContext *lpContext, WilValue *lpvvArray, LONG bDescendi
     LONG nLast = nLastRow < 0 || static_cast<DWORD>(nLastRow) >= dwRows ? static_cast<LONG>(dwRows - 1)
                                                                        : nLastRow;
     if (nLast < nFirst) std::swap(nFirst, nLast);
-    const std::int64_t llCount = static_cast<std::int64_t>(nLast) - nFirst + 1;
-    if (llCount < 2) {
+    // A signed 32-bit count, as the range is defined: rows 0 to 2^31 - 1
+    // wrap it negative, and such a range takes the short path.
+    const LONG nCount = static_cast<LONG>(static_cast<DWORD>(nLast) - static_cast<DWORD>(nFirst) + 1u);
+    if (nCount < 2) {
         CopyAllRows(lpContext, lpvvArray, &info);
         return;
     }
@@ -582,11 +584,11 @@ void ArraySorter(ExtenderContext *lpContext, WilValue *lpvvArray, LONG bDescendi
     if (lpContext->nError) return;
     SortKey *lpKeys = nullptr;
     LONG nUsable = 0;
-    ArraySortGetKeys(lpContext, lpvvArray, static_cast<DWORD>(nFirst), llCount,
+    ArraySortGetKeys(lpContext, lpvvArray, static_cast<DWORD>(nFirst), nCount,
                      static_cast<DWORD>(nColumn), &lpKeys, &nUsable);
     if (lpContext->nError) return;
     SortUsableKeys(lpContext, lpKeys, nUsable, bCaseBlind);
     if (lpContext->nError) return;
-    CopySortedRows(lpContext, lpvvArray, &info, static_cast<DWORD>(nFirst), static_cast<LONG>(llCount),
-                   lpKeys, nUsable, bDescending);
+    CopySortedRows(lpContext, lpvvArray, &info, static_cast<DWORD>(nFirst), nCount, lpKeys, nUsable,
+                   bDescending);
 }

@@ -132,6 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"NegativeFirstMeansRowZero", FN_SORT, {9, 4, 3, 2, 0}, {0, 0, -5, 2}, {3, 4, 9, 2, 0}},
         SortCase{"OneRowRangeIsACopy", FN_SORT, {9, 4, 3}, {0, 0, 1, 1}, {9, 4, 3}},
         SortCase{"OneRowArrayIsACopy", FN_SORT, {{"only", 1}}, {1}, {{"only", 1}}},
+        // Rows 0 to 2^31 - 1 count 2^31, which a signed 32-bit count holds
+        // as a negative number: the short path's plain copy, no key read.
+        SortCase{"RangeCountWrappingBelowTwoIsACopy", FN_SORT, {9, 4, 3}, {0, 0, 2147483647, 0}, {9, 4, 3}},
         SortCase{"KeylessAtTheRangesEnd", FN_SORT, {9, EMPTY, 3, 2, 0}, {0, 0, 0, 3}, {2, 3, 9, EMPTY, 0}}),
     NameOf);
 

@@ -17,6 +17,7 @@
 #include "arrangements.h"
 #include "core/exports.h"
 #include "functions/sort.h"
+#include "refhost/refhost.h"
 #ifndef _WIN32
 #include "platform/faults.h"
 #endif
@@ -597,6 +598,167 @@ TEST_F(FastSortTest, GiveTheQuickSortsArrangementOnEveryBenchmarkArrangement)
         ExpectSameAsQuickSort(floats, ORDER_FLOAT, 0);
         ExpectSameAsQuickSort(words, ORDER_TEXT, 1);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The whole choice of sort, classification included, on keys as the
+// gathering makes them from random columns of elements of every kind.
+
+// Elements that give keys of one kind, or none; a column draws on a few.
+enum class Element {
+    SmallInteger, ExtremeInteger, KeylessInteger, Fraction, SpecialDouble, WholeDouble,
+    IntegerText, FloatText, OutOfRangeText, Word, LowWord, AgreeingForms, DisagreeingForms,
+    DoubleWithText, FlaggedText, WideText, IntegerAndDouble, Empty,
+};
+constexpr int ELEMENT_KINDS = static_cast<int>(Element::Empty) + 1;
+
+class ElementMaker {
+public:
+    explicit ElementMaker(std::uint32_t nSeed) : rng(nSeed) {}
+
+    refhost::Value Make(Element kind)
+    {
+        using refhost::Value;
+        switch (kind) {
+        case Element::SmallInteger: return Value(Pick(-3, 3));
+        case Element::ExtremeInteger: return Value(rng() % 2 ? INT32_MIN : INT32_MAX);
+        case Element::KeylessInteger:
+            return Flagged(Value(Pick(-3, 3)), OneOf({WV_NOKEY_INT, WV_NOKEY_INT2}));
+        case Element::Fraction: return Value(Pick(-6, 6) / 2.0);
+        case Element::SpecialDouble: return Value(OneOf({NAN_VALUE, INF, -INF, 5e-324, -0.0, 0.0}));
+        case Element::WholeDouble: return Value(static_cast<double>(Pick(-3, 3)));
+        case Element::IntegerText:
+            return Value(OneOf({"5", " 7 ", "-0", "05", "2147483648", "+3", "-3", "10"}));
+        case Element::FloatText:
+            return Value(OneOf({"2.5", "1e3", "-0.0", "0.5", ".5", "-1.5", "1e", "1E5", "2E1"}));
+        case Element::OutOfRangeText: return Value(OneOf({"1e309", "0e500", "1e-308"}));
+        case Element::Word:
+            return Value(OneOf({"abc", "ABC", "5x", "", "\xE9", "\xC9", "_", "1_", "+\xFF", "\xFF", "-\x01",
+                                "Z", "x", "zz", "!", "#a"}));
+        // Before every number's text but ' 7 ', and '!' equal to one.
+        case Element::LowWord: return Value(OneOf({"!", "", "#a"}));
+        case Element::AgreeingForms: {
+            const LONG l = Pick(-3, 3);
+            return Forms(Value(std::to_string(l)), WV_INT | WV_FLOAT, l, l);
+        }
+        case Element::DisagreeingForms:
+            return Forms(Value(OneOf({"zz", "2", ""})), WV_INT | WV_FLOAT, Pick(-3, 3), Pick(-6, 6) / 4.0);
+        case Element::DoubleWithText:
+            return Forms(Value(OneOf({"2.5", "x", "0.0", "-1", "!"})), WV_FLOAT, 0, Pick(-6, 6) / 2.0);
+        case Element::FlaggedText:
+            return Flagged(Value(OneOf({"5", "2.5", "ab"})), OneOf({WV_NOKEY_INT, WV_NOKEY_INT2}));
+        case Element::WideText:
+            return Flagged(Value(rng() % 2 ? u"5" : u"ab"), rng() % 2 ? DWORD{WV_STRING} : DWORD{0});
+        case Element::IntegerAndDouble: {
+            const LONG l = Pick(-3, 3);
+            return Forms(Value(l), WV_FLOAT, l, rng() % 2 ? l : l + 0.5);
+        }
+        case Element::Empty: break;
+        }
+        return Value();
+    }
+
+    // The kind of each row: a few kinds mixed evenly, or one kind with a
+    // few rows of others sprinkled in (exactly two numbers among words,
+    // say), so that many columns come out total and many do not.
+    std::vector<Element> Column(DWORD dwRows)
+    {
+        std::vector<Element> palette;
+        for (int n = 1 + static_cast<int>(rng() % 3); n > 0; --n)
+            palette.push_back(static_cast<Element>(rng() % ELEMENT_KINDS));
+        std::vector<Element> kinds(dwRows, palette[0]);
+        if (rng() % 3) {
+            for (Element &kind : kinds) kind = palette[rng() % palette.size()];
+        } else {
+            for (int n = 1 + static_cast<int>(rng() % 3); n > 0; --n)
+                kinds[rng() % dwRows] = palette[rng() % palette.size()];
+        }
+        return kinds;
+    }
+    // Mostly short columns, some past the radix sort's threshold.
+    DWORD Size() { return rng() % 8 ? 2 + rng() % 40 : RADIX_MIN_KEYS + rng() % 400; }
+
+private:
+    LONG Pick(LONG nLow, LONG nHigh) { return nLow + static_cast<LONG>(rng() % (nHigh - nLow + 1)); }
+    template <typename T>
+    T OneOf(std::initializer_list<T> choices)
+    {
+        return choices.begin()[rng() % choices.size()];
+    }
+    static refhost::Value Flagged(refhost::Value value, DWORD fExtra)
+    {
+        value.fType |= fExtra;
+        return value;
+    }
+    static refhost::Value Forms(refhost::Value value, DWORD fExtra, LONG l, double d)
+    {
+        value.fType |= fExtra;
+        value.lValue = l;
+        value.dValue = d;
+        return value;
+    }
+
+    std::mt19937 rng;
+};
+
+// The keys are gathered through a reference host bound to the context.
+class GatheredKeysTest : public SortKeysTest {
+protected:
+    void SetUp() override
+    {
+        SortKeysTest::SetUp();
+        const HostServices *lpServices = host.Services();
+        Context()->hHost = lpServices->hHost;
+        Context()->lpfnArrayValue = lpServices->lpfnArrayValue;
+        Context()->lpfnArrayControl = lpServices->lpfnArrayControl;
+    }
+    void TearDown() override
+    {
+        SortKeysTest::TearDown();
+        host.ReleaseStringSpace();
+    }
+
+    refhost::Host host;
+};
+
+// Sorted the extender's way and by the described steps, the usable keys
+// of every column must come out record for record alike. The gathering
+// gives the keys their forms, so parsed texts, passes that stopped early,
+// keyless rows and wide texts take part as a real call makes them.
+TEST_F(GatheredKeysTest, SortGivesTheDescribedQuickSortsArrangementOnRandomColumns)
+{
+    constexpr int TRIALS = 3000;
+    ElementMaker maker(20240611);
+    int nSeen[ORDER_WORDS_FIRST + 1] = {};
+    for (int nTrial = 0; nTrial < TRIALS; ++nTrial) {
+        const DWORD dwRows = maker.Size();
+        const std::vector<Element> kinds = maker.Column(dwRows);
+        const refhost::ArrayHandle hArray = host.NewArray(
+            {dwRows}, [&](const Subscript &sub) { return maker.Make(kinds[sub.dwIndex[0]]); });
+        WilValue vvArray = host.ToRecord(refhost::Value(hArray));
+        SortKey *lpKeys = nullptr;
+        LONG nUsable = 0;
+        ArraySortGetKeys(Context(), &vvArray, 0, dwRows, 0, &lpKeys, &nUsable);
+        ASSERT_EQ(Context()->nError, 0) << "trial " << nTrial;
+        const LONG bCaseBlind = nTrial % 2;
+        const std::vector<SortKey> keys(lpKeys, lpKeys + nUsable);
+        if (nUsable >= 2) ++nSeen[ClassifyKeys(keys.data(), nUsable, bCaseBlind)];
+
+        std::vector<SortKey> expected = keys;
+        DescribedQuickSort(expected.data(), 0, nUsable - 1, bCaseBlind);
+        std::vector<SortKey> actual = keys;
+        SortUsableKeys(Context(), actual.data(), nUsable, bCaseBlind);
+        ASSERT_EQ(Context()->nError, 0) << "trial " << nTrial;
+        ASSERT_TRUE(SameRecords(actual, expected))
+            << "trial " << nTrial << ": " << nUsable << " keys, class "
+            << ClassifyKeys(keys.data(), nUsable, bCaseBlind) << (bCaseBlind ? ", case-blind" : "");
+        FreeMemChain(Context());
+        host.ReleaseStringSpace();
+        host.FreeArray(hArray);
+    }
+    // Every way of sorting was taken, so every one was compared.
+    for (int order = ORDER_MIXED; order <= ORDER_WORDS_FIRST; ++order)
+        EXPECT_GT(nSeen[order], 0) << "class " << order << " never came up";
 }
 
 #ifndef _WIN32
