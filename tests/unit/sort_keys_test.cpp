@@ -721,11 +721,11 @@ protected:
     refhost::Host host;
 };
 
-// Sorted the extender's way and by the described steps, the usable keys
+// Sorted the extender's way and by the plain quicksort, the usable keys
 // of every column must come out record for record alike. The gathering
 // gives the keys their forms, so parsed texts, passes that stopped early,
 // keyless rows and wide texts take part as a real call makes them.
-TEST_F(GatheredKeysTest, SortGivesTheDescribedQuickSortsArrangementOnRandomColumns)
+TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
 {
     constexpr int TRIALS = 3000;
     ElementMaker maker(20240611);
@@ -745,7 +745,7 @@ TEST_F(GatheredKeysTest, SortGivesTheDescribedQuickSortsArrangementOnRandomColum
         if (nUsable >= 2) ++nSeen[ClassifyKeys(keys.data(), nUsable, bCaseBlind)];
 
         std::vector<SortKey> expected = keys;
-        DescribedQuickSort(expected.data(), 0, nUsable - 1, bCaseBlind);
+        PlainQuickSort(expected.data(), 0, nUsable - 1, bCaseBlind);
         std::vector<SortKey> actual = keys;
         SortUsableKeys(Context(), actual.data(), nUsable, bCaseBlind);
         ASSERT_EQ(Context()->nError, 0) << "trial " << nTrial;
