@@ -62,9 +62,7 @@ constexpr LONG DEFAULT_DELIMITER = '\t';
 // signed byte; an empty text gives 0, an absent argument the default.
 LONG CharArg(const WilValue *lpvvArgs, LONG nArgs, LONG k, LONG nDefault)
 {
-    if (nArgs < k) return nDefault;
-    const LPCSTR lpszText = lpvvArgs[k - 1].lpString;
-    return lpszText ? static_cast<signed char>(lpszText[0]) : 0;
+    return nArgs >= k ? static_cast<signed char>(lpvvArgs[k - 1].lpString[0]) : nDefault;
 }
 
 // ArraySort(array [, descending [, column [, first [, last]]]]).
@@ -144,7 +142,7 @@ void UnpackArrayClear(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs
 // Names are lower-cased for the host by enumeration; the table keeps the
 // script's own spelling.
 const CommandEntry CommandExtTable[] = {
-    {{10, KIND_FUNCTION, 0x00, 0, 0, 1, 0, 0, "TesseraVersion"}, TesseraVersion},
+    {{10, KIND_FUNCTION, ArgTypes(ARG_INT), 0, 0, 1, 0, 0, "TesseraVersion"}, TesseraVersion},
     {{11, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 4, 0, 0, "ArraySort"}, UnpackArraySort},
     {{12, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 4, 0, 0, "ArraySortNC"}, UnpackArraySortNC},
     {{13, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 0, 0, 0, "ArrayDuplicate"},
