@@ -12,7 +12,8 @@ constexpr int LONG_TEXT_SIZE = 12;
 LONG StringToLong(LPCSTR lpszText, LONG *lpValue);
 
 // Writes n in decimal; the buffer holds at least LONG_TEXT_SIZE bytes.
-void LongToString(LONG nValue, LPSTR lpszBuffer);
+// Returns the text's end (its NUL), so that a caller can go on writing.
+LPSTR LongToString(LONG nValue, LPSTR lpszBuffer);
 
 // Room for the longest floating text, '-99999999.99999998', and its NUL.
 constexpr int DOUBLE_TEXT_SIZE = 19;
@@ -26,7 +27,8 @@ extern const double NegativeInfinite;
 LONG StringToDouble(LPCSTR lpszText, double *lpValue);
 
 // Writes d in the extender's own format; the buffer holds DOUBLE_TEXT_SIZE.
-void DoubleToString(double dValue, LPSTR lpszBuffer);
+// Returns the text's end (its NUL), so that a caller can go on writing.
+LPSTR DoubleToString(double dValue, LPSTR lpszBuffer);
 
 // Orders two texts by unsigned byte, through LowerTable when bCaseBlind is
 // not 0: -1, 0 or 1.

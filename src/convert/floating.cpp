@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "convert/digits.h"
 #include "convert/scan.h"
 
 const double Infinite = std::numeric_limits<double>::infinity();
@@ -48,6 +49,9 @@ constexpr double HALF_SCALE = 67108864.0;
 constexpr double ZERO = 0.0;
 // Below 1 a number is scaled up, at or above it down.
 constexpr double ONE = 1.0;
+// The magnitude of a number is the number times these, picked by whether it
+// is negative: multiplying by 1 or -1 is exact, so the bits are those of -d.
+constexpr double SignFactors[] = {ONE, -ONE};
 // The last scaling step brings an exponent-notation number into [1, 10).
 constexpr double TEN = 10.0;
 // Coarse steps of a hundred decimal places, so that even the largest and the
@@ -67,8 +71,18 @@ constexpr double FIXED_SMALL = 1e-8;
 constexpr int FRACTION_DIGITS = 8;
 // 10^FRACTION_DIGITS: brings those places in front of the point.
 constexpr double FRACTION_SCALE = 1e8;
-// Exponents below this get a leading zero: the exponent has two digits at least.
-constexpr LONG TWO_DIGIT_EXPONENT = 10;
+// Trailing zeros of the fraction are dropped in these steps before it is
+// written: each step drops half of what the one before may leave, so
+// together they drop any count from 0 to 7, all that a fraction above 0 has
+// (and of the eight zeros of 0, all but one).
+struct ZeroStep {
+    int nPlaces;
+    DWORD dwScale;
+};
+constexpr ZeroStep TrailingZeroSteps[] = {{4, 10000}, {2, 100}, {1, 10}};
+static_assert(4 + 2 + 1 == FRACTION_DIGITS - 1);
+// The exponent has two digits at least: a one-digit one gets a leading zero.
+constexpr int EXPONENT_MIN_DIGITS = 2;
 
 // Texts of the values that are not numbers; no number text starts with
 // these bytes, so they sort apart from every number.
@@ -127,26 +141,36 @@ LONG ScaleToDigits(double &m)
     return x;
 }
 
-// Writes a non-negative integer in decimal and returns where it ends.
+// Writes a non-negative integer in decimal, without leading zeros, and
+// returns where it ends.
 LPSTR WriteDecimal(LPSTR lpsz, LONG nValue)
 {
-    CHAR szDigits[LONG_TEXT_SIZE];
-    LongToString(nValue, szDigits);
-    return AppendToString(lpsz, szDigits);
+    const DWORD dwValue = static_cast<DWORD>(nValue);
+    return WriteDigits(lpsz, dwValue, DecimalDigits(dwValue));
 }
 
-// Writes 1 <= nFraction <= 99999999 as eight places with leading zeros and
-// without trailing zeros; at least one place stays because one is not 0.
+// Writes 0 <= nFraction <= 99999999 as eight places with leading zeros and
+// without trailing zeros, keeping one place at least: 0 is written '0'. The
+// zeros are taken off the number before it is written, so that only kept
+// places are written and nothing lands past the end of the text.
 LPSTR WriteFraction(LPSTR lpsz, LONG nFraction)
 {
-    CHAR szPlaces[FRACTION_DIGITS];
-    int nKept = 0;
-    for (int i = FRACTION_DIGITS - 1; i >= 0; --i, nFraction /= 10) {
-        szPlaces[i] = static_cast<CHAR>('0' + nFraction % 10);
-        if (nKept == 0 && szPlaces[i] != '0') nKept = i + 1;
-    }
-    for (int i = 0; i < nKept; ++i) *lpsz++ = szPlaces[i];
-    return lpsz;
+    DWORD dwPlaces = static_cast<DWORD>(nFraction);
+    int nKept = FRACTION_DIGITS;
+    for (const ZeroStep &step : TrailingZeroSteps)
+        if (dwPlaces % step.dwScale == 0) {
+            dwPlaces /= step.dwScale;
+            nKept -= step.nPlaces;
+        }
+    return WriteDigits(lpsz, dwPlaces, nKept);
+}
+
+// Writes the exponent's magnitude, 1 to 324, with two digits at least.
+LPSTR WriteExponent(LPSTR lpsz, LONG nMagnitude)
+{
+    const DWORD dwMagnitude = static_cast<DWORD>(nMagnitude);
+    const int nDigits = DecimalDigits(dwMagnitude);
+    return WriteDigits(lpsz, dwMagnitude, nDigits < EXPONENT_MIN_DIGITS ? EXPONENT_MIN_DIGITS : nDigits);
 }
 
 }  // namespace
@@ -234,30 +258,24 @@ LONG StringToDouble(LPCSTR lpszText, double *lpValue)
 // Writes the infinities and NaN as marker texts; other numbers from 1e-8 to
 // 1e8 in fixed notation, the rest scaled into [1, 10) with an exponent; in
 // both cases the fraction is cut after eight places. The longest text is
-// '-99999999.99999998', 18 characters.
-void DoubleToString(double dValue, LPSTR lpszBuffer)
+// '-99999999.99999998', 18 characters. Returns where the text ends.
+LPSTR DoubleToString(double dValue, LPSTR lpszBuffer)
 {
     LPSTR lpsz = lpszBuffer;
-    if (dValue == Infinite) {
-        AppendToString(lpsz, szInfinite);
-        return;
-    }
-    if (dValue == NegativeInfinite) {
-        AppendToString(lpsz, szNegativeInfinite);
-        return;
-    }
-    if (!(dValue < Infinite)) {
-        AppendToString(lpsz, szNotANumber);
-        return;
-    }
-    // Negative zero is not below zero and so is written without a sign.
-    if (dValue < ZERO) {
-        *lpsz++ = '-';
-        dValue = -dValue;
-    }
+    if (dValue == Infinite) return AppendToString(lpsz, szInfinite);
+    if (dValue == NegativeInfinite) return AppendToString(lpsz, szNegativeInfinite);
+    if (!(dValue < Infinite)) return AppendToString(lpsz, szNotANumber);
+
+    // Negative zero is not below zero and so is written without a sign. The
+    // '-' is always written and kept by stepping over it, and the magnitude
+    // is taken by an exact multiplication by -1 or 1: branches on the sign
+    // would be mispredicted for values of mixed signs.
+    const int nNegative = dValue < ZERO ? 1 : 0;
+    *lpsz = '-';
+    lpsz += nNegative;
+    double m = dValue * SignFactors[nNegative];
 
     // Zero would never leave the scaling loops; it is written as it stands.
-    double m = dValue;
     const LONG x = m == ZERO ? 0 : ScaleToDigits(m);
 
     // m is at most 1e8 here, so its integer part fits and f is exact.
@@ -267,22 +285,21 @@ void DoubleToString(double dValue, LPSTR lpszBuffer)
     // f is at most 1 - 2^-53, and f * 1e8 then rounds to the double below 1e8
     // (they lie 2^-26 apart there), so the cut never carries into the integer.
     const LONG nFraction = static_cast<LONG>(f * FRACTION_SCALE);
-    if (nFraction == 0) {
-        if (x == 0) {
-            AppendToString(lpsz, ".0");
-            return;
-        }
-    } else {
+
+    // Fixed notation always has a point; a fraction of 0 then reads '.0'.
+    if (x == 0) {
+        *lpsz++ = '.';
+        lpsz = WriteFraction(lpsz, nFraction);
+        *lpsz = '\0';
+        return lpsz;
+    }
+    if (nFraction != 0) {
         *lpsz++ = '.';
         lpsz = WriteFraction(lpsz, nFraction);
     }
-
-    if (x != 0) {
-        *lpsz++ = 'e';
-        *lpsz++ = x < 0 ? '-' : '+';
-        const LONG nMagnitude = x < 0 ? -x : x;
-        if (nMagnitude < TWO_DIGIT_EXPONENT) *lpsz++ = '0';
-        lpsz = WriteDecimal(lpsz, nMagnitude);
-    }
+    *lpsz++ = 'e';
+    *lpsz++ = x < 0 ? '-' : '+';
+    lpsz = WriteExponent(lpsz, x < 0 ? -x : x);
     *lpsz = '\0';
+    return lpsz;
 }

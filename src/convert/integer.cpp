@@ -3,7 +3,11 @@
 
 #include <cstdint>
 
+#include "convert/digits.h"
 #include "convert/scan.h"
+
+// Shifts a 32-bit word's sign bit down to bit 0.
+constexpr int SIGN_SHIFT = 31;
 
 // Accepts blanks, at most one sign, digits, blanks, end. The magnitude is held
 // in 64 bits and tested after every digit, so no run of digits can wrap it.
@@ -30,23 +34,19 @@ LONG StringToLong(LPCSTR lpszText, LONG *lpValue)
     return 1;
 }
 
-// The first division is signed so that -2147483648 needs no negation of
-// itself: only its quotient and remainder are negated.
-void LongToString(LONG nValue, LPSTR lpszBuffer)
+// The magnitude is taken as an unsigned word, where -2147483648 has its
+// 2147483648; its digits are counted first and then written in their place.
+// Returns where the text ends.
+LPSTR LongToString(LONG nValue, LPSTR lpszBuffer)
 {
-    CHAR szDigits[LONG_TEXT_SIZE];
-    LPSTR lpszEnd = szDigits + sizeof szDigits;
-    LPSTR lpsz = lpszEnd;
-    *--lpsz = '\0';
-    LONG nQuotient = nValue / 10;
-    LONG nRemainder = nValue % 10;
-    if (nValue < 0) {
-        nQuotient = -nQuotient;
-        nRemainder = -nRemainder;
-    }
-    *--lpsz = static_cast<CHAR>('0' + nRemainder);
-    for (; nQuotient > 0; nQuotient /= 10) *--lpsz = static_cast<CHAR>('0' + nQuotient % 10);
-    if (nValue < 0) *--lpsz = '-';
-    while ((*lpszBuffer++ = *lpsz++) != '\0') {
-    }
+    // The sign bit, 1 for a negative value: the '-' is always written and
+    // kept by stepping over it, as a branch would be mispredicted for
+    // values of mixed signs.
+    const DWORD dwNegative = static_cast<DWORD>(nValue) >> SIGN_SHIFT;
+    const DWORD dwMagnitude = dwNegative ? 0u - static_cast<DWORD>(nValue) : static_cast<DWORD>(nValue);
+    *lpszBuffer = '-';
+    LPSTR lpszDigits = lpszBuffer + dwNegative;
+    LPSTR lpszEnd = WriteDigits(lpszDigits, dwMagnitude, DecimalDigits(dwMagnitude));
+    *lpszEnd = '\0';
+    return lpszEnd;
 }

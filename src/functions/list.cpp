@@ -42,11 +42,8 @@ std::int64_t ElementBytes(const WilValue *lpvv)
 LPSTR AppendElement(LPSTR lpszEnd, const WilValue *lpvv)
 {
     if (lpvv->fType & WV_STRING) return AppendToString(lpszEnd, lpvv->lpString);
-    if (lpvv->fType & WV_FLOAT)
-        DoubleToString(lpvv->dValue, lpszEnd);
-    else
-        LongToString(lpvv->lValue, lpszEnd);
-    return lpszEnd + std::strlen(lpszEnd);
+    if (lpvv->fType & WV_FLOAT) return DoubleToString(lpvv->dValue, lpszEnd);
+    return LongToString(lpvv->lValue, lpszEnd);
 }
 
 }  // namespace

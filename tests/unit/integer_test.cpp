@@ -1,6 +1,7 @@
 // Decimal integer text in both directions.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "convert/convert.h"
@@ -55,9 +56,13 @@ TEST(LongToStringTest, WritesShortestDecimal)
         char szBuffer[LONG_TEXT_SIZE + 4];
         std::string sGuard(sizeof szBuffer, '#');
         sGuard.copy(szBuffer, sizeof szBuffer);
-        LongToString(nValue, szBuffer);
+        const LPSTR lpszEnd = LongToString(nValue, szBuffer);
         EXPECT_STREQ(szBuffer, lpszText);
         EXPECT_LE(std::string(szBuffer).size() + 1, static_cast<size_t>(LONG_TEXT_SIZE));
+        // Callers go on writing from the returned end, and nothing after it
+        // is touched: the sign is written before the digits are counted.
+        EXPECT_EQ(lpszEnd, szBuffer + std::strlen(lpszText));
+        for (const char *lpch = lpszEnd + 1; lpch < szBuffer + sizeof szBuffer; ++lpch) EXPECT_EQ(*lpch, '#');
     }
 }
 

@@ -40,12 +40,13 @@ inline std::string PrintGuarded(double dValue, std::string &sWhy)
 {
     char szBuffer[GUARDED_SIZE];
     std::memset(szBuffer, GUARD, sizeof szBuffer);
-    DoubleToString(dValue, szBuffer);
+    const LPSTR lpszEnd = DoubleToString(dValue, szBuffer);
     const void *lpNul = std::memchr(szBuffer, '\0', sizeof szBuffer);
     if (!lpNul) {
         sWhy = "no NUL in the buffer";
         return {};
     }
+    if (lpszEnd != lpNul) sWhy = "the returned end is not the NUL";
     const size_t nLength = static_cast<const char *>(lpNul) - szBuffer;
     if (nLength > MAX_TEXT_LENGTH) sWhy = "text longer than 18 characters";
     for (size_t i = nLength + 1; i < sizeof szBuffer; ++i)
