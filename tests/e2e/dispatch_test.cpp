@@ -52,17 +52,35 @@ TEST_F(DispatchTest, OnlyTheLow16BitsOfTheCodeCount)
     ExpectFailure(host.Call(0x10000), harness::KIND_PLAIN, "100:  Tessera: Unknown Function.");
 }
 
-TEST_F(DispatchTest, CallsLeaveNoMemoryAndTouchNoArray)
+// The version function and unknown codes take no memory and ask the host
+// for nothing.
+TEST_F(DispatchTest, VersionAndUnknownCodesTakeNothingAndTouchNoArray)
 {
-    const long nBlocks = harness::ExtenderBlocks();
-    for (int i = 0; i < 3; ++i) {
-        host.Call(harness::FN_VERSION);
-        host.Call(harness::FN_VERSION, 7);
-        host.Call(42);
-        EXPECT_EQ(harness::ExtenderBlocks(), nBlocks) << "call memory outlived a call";
-    }
+    const long nAllocations = harness::ExtenderAllocations();
+    host.Call(harness::FN_VERSION);
+    host.Call(harness::FN_VERSION, 7);
+    host.Call(42);
+    EXPECT_EQ(harness::ExtenderAllocations(), nAllocations);
     EXPECT_EQ(host.Count(refhost::RequestKind::Any), 0);
     EXPECT_EQ(host.LiveArrays(), 0);
+}
+
+// Call blocks and the work space are released as the call returns, after
+// a success and after a failure alike.
+TEST_F(DispatchTest, CallsReleaseTheirMemory)
+{
+    const refhost::ArrayHandle hArray = host.MakeArray({"a", 5, 2.5});
+    const long nBlocks = harness::ExtenderBlocks();
+    const long nAllocations = harness::ExtenderAllocations();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(host.Call(harness::FN_TO_LIST, hArray, ",").Succeeded());
+        const Outcome copy = host.Call(harness::FN_DUPLICATE, hArray);
+        ASSERT_TRUE(copy.Succeeded()) << copy.Message();
+        host.FreeArray(copy.hArray);
+        EXPECT_FALSE(host.Call(harness::FN_DUPLICATE, 5).Succeeded());
+        EXPECT_EQ(harness::ExtenderBlocks(), nBlocks) << "call memory outlived a call";
+    }
+    EXPECT_GT(harness::ExtenderAllocations(), nAllocations) << "the calls took no memory to release";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Fault sweeps: every host request of a call fails in turn, with a few
 // statuses. Each run must end with one result callback carrying the mapped
 // message, the argument array as it was, no result array left in the host
-// and, natively, no block left allocated by the extender.
+// and no block left allocated by the extender.
 #include <functional>
 #include <string>
 #include <vector>

@@ -6,10 +6,6 @@
 
 #include "e2e/harness.h"
 
-#ifndef _WIN32
-#include "platform/faults.h"
-#endif
-
 using harness::FN_ARRAYIZE_BYTES;
 using harness::FN_CLEAR;
 using harness::FN_DUPLICATE;
@@ -29,23 +25,17 @@ using refhost::Value;
 
 namespace {
 
-// Counts the extender's allocations during a call, natively; Win32 cannot.
+// Counts the extender's allocations during a call.
 class AllocationCounter {
 public:
-    AllocationCounter()
-    {
-#ifndef _WIN32
-        platform::ResetAllocations();
-#endif
-    }
+    AllocationCounter() : nStart(harness::ExtenderAllocations()) {}
     void Expect(long nAllocations) const
     {
-#ifndef _WIN32
-        EXPECT_EQ(platform::AllocationCount(), nAllocations) << "allocations during the call";
-#else
-        (void)nAllocations;
-#endif
+        EXPECT_EQ(harness::ExtenderAllocations() - nStart, nAllocations) << "allocations during the call";
     }
+
+private:
+    const long nStart;
 };
 
 class FunctionTest : public harness::HostTest {

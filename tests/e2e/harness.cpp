@@ -4,6 +4,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <cstring>
+#include <stdexcept>
 #else
 #include "core/exports.h"
 #include "platform/faults.h"
@@ -27,6 +30,68 @@ constexpr TextEntry Texts[] = {
 #undef TESSERA_TEXT
 };
 
+#ifdef _WIN32
+// The DLL takes its memory with GlobalAlloc and gives it back with
+// GlobalFree; the test program counts both by taking the DLL's import slots
+// for them, so that a leak shows on Win32 as it does natively.
+long nAllocations;
+long nLiveBlocks;
+
+HGLOBAL WINAPI CountingGlobalAlloc(UINT uFlags, SIZE_T dwBytes)
+{
+    ++nAllocations;
+    HGLOBAL hMem = GlobalAlloc(uFlags, dwBytes);
+    if (hMem) ++nLiveBlocks;
+    return hMem;
+}
+
+HGLOBAL WINAPI CountingGlobalFree(HGLOBAL hMem)
+{
+    if (hMem) --nLiveBlocks;
+    return GlobalFree(hMem);
+}
+
+// Points the module's imports of lpszName from kernel32 at uCounting.
+// Returns whether the import was found: a DLL that takes its memory another
+// way must fail the tests, not count nothing.
+bool Redirect(HMODULE hModule, const char *lpszName, UINT_PTR uCounting)
+{
+    auto *lpBase = reinterpret_cast<BYTE *>(hModule);
+    const auto *lpDos = reinterpret_cast<const IMAGE_DOS_HEADER *>(lpBase);
+    const auto *lpNt = reinterpret_cast<const IMAGE_NT_HEADERS *>(lpBase + lpDos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &imports = lpNt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    bool bFound = false;
+    for (auto *lpImport = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(lpBase + imports.VirtualAddress);
+         lpImport->Name; ++lpImport) {
+        if (lstrcmpiA(reinterpret_cast<const char *>(lpBase + lpImport->Name), "kernel32.dll") != 0) continue;
+        auto *lpName = reinterpret_cast<const IMAGE_THUNK_DATA *>(lpBase + lpImport->OriginalFirstThunk);
+        auto *lpSlot = reinterpret_cast<IMAGE_THUNK_DATA *>(lpBase + lpImport->FirstThunk);
+        for (; lpName->u1.AddressOfData; ++lpName, ++lpSlot) {
+            if (IMAGE_SNAP_BY_ORDINAL(lpName->u1.Ordinal)) continue;
+            const auto *lpByName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(lpBase + lpName->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char *>(lpByName->Name), lpszName) != 0) continue;
+            DWORD dwOld;
+            VirtualProtect(&lpSlot->u1.Function, sizeof lpSlot->u1.Function, PAGE_READWRITE, &dwOld);
+            lpSlot->u1.Function = uCounting;
+            VirtualProtect(&lpSlot->u1.Function, sizeof lpSlot->u1.Function, dwOld, &dwOld);
+            bFound = true;
+        }
+    }
+    return bFound;
+}
+
+// Loads the DLL for the test program's life and counts its blocks from then on.
+refhost::ExtenderModule LoadCounted()
+{
+    refhost::ExtenderModule module = refhost::ExtenderModule::Load(LibraryPath());
+    HMODULE hModule = GetModuleHandleA("tessera.dll");
+    if (!hModule || !Redirect(hModule, "GlobalAlloc", reinterpret_cast<UINT_PTR>(&CountingGlobalAlloc)) ||
+        !Redirect(hModule, "GlobalFree", reinterpret_cast<UINT_PTR>(&CountingGlobalFree)))
+        throw std::runtime_error("tessera.dll imports no GlobalAlloc and GlobalFree to count");
+    return module;
+}
+#endif
+
 }  // namespace
 
 // The DLL is built into the directory of the test program; the shared
@@ -46,7 +111,7 @@ std::string LibraryPath()
 const refhost::ExtenderModule &Extender()
 {
 #ifdef _WIN32
-    static const refhost::ExtenderModule module = refhost::ExtenderModule::Load(LibraryPath());
+    static const refhost::ExtenderModule module = LoadCounted();
 #else
     static const refhost::ExtenderModule module(WILExtender2, WILExtenderQuery);
 #endif
@@ -73,9 +138,20 @@ std::string HostFailureText(LONG nBase, LONG nLimit, LONG nStatus)
 long ExtenderBlocks()
 {
 #ifdef _WIN32
-    return 0;
+    Extender();
+    return nLiveBlocks;
 #else
     return platform::LiveBlocks();
+#endif
+}
+
+long ExtenderAllocations()
+{
+#ifdef _WIN32
+    Extender();
+    return nAllocations;
+#else
+    return platform::AllocationCount();
 #endif
 }
 

@@ -46,9 +46,13 @@ std::string MessageText(LONG nId, const std::string &sParam = "");
 // family's own message for statuses 1 to nLimit, its plain one otherwise.
 std::string HostFailureText(LONG nBase, LONG nLimit, LONG nStatus);
 
-// Blocks the extender holds; natively only, where its allocator is ours.
-// Win32 answers 0: its allocator is the system's and cannot be counted.
+// Blocks the extender holds: natively the stand-in allocator's count, on
+// Win32 the count of the DLL's GlobalAlloc and GlobalFree calls, which the
+// harness redirects through counters when it loads the DLL.
 long ExtenderBlocks();
+// Allocations the extender has asked for, failed ones included, from an
+// origin of the build's own: only differences within a test mean anything.
+long ExtenderAllocations();
 
 // A host with the extender initialized, terminated again at the end.
 class HostTest : public testing::Test {
