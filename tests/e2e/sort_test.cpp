@@ -227,7 +227,7 @@ TEST_F(SortTest, RequestsOneFetchPerKeyAndOneCopyPerElement)
 
 // A sort of a few hundred rows takes the fast path for each total order
 // and the quicksort's own steps for a mixed column; both must agree with the
-// order of the keys and keep ties in source order.
+// order of the keys, keep ties in source order and move whole rows.
 TEST_F(SortTest, LargeColumnsOfEachKindSortByValueThenRow)
 {
     constexpr DWORD ROWS = 600;
@@ -253,6 +253,12 @@ TEST_F(SortTest, LargeColumnsOfEachKindSortByValueThenRow)
             const Outcome out = host.Call(FN_SORT, hArray, bDescending);
             ASSERT_TRUE(out.Succeeded()) << out.Message();
             const ArrayContents result = host.Contents(out.hArray);
+            // Column 1 names each row's source row: the key moved with it.
+            for (DWORD r = 0; r < ROWS; ++r) {
+                const LONG nSource = result.At({r, 1}).lValue;
+                ASSERT_TRUE(nSource >= 0 && nSource < static_cast<LONG>(ROWS)) << "row " << r;
+                ASSERT_EQ(result.At({r, 0}), kind.lpfnKey(static_cast<DWORD>(nSource))) << "row " << r;
+            }
             for (DWORD r = 1; r < ROWS; ++r) {
                 const Value &prev = result.At({r - 1, 0}), &key = result.At({r, 0});
                 const double dPrev = prev.fType & WV_STRING ? std::stod(prev.sText)
