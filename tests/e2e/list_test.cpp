@@ -119,7 +119,7 @@ TEST_F(ListTest, ColumnPastTheArrayFailsWith115)
 
 // Each element is fetched twice, once to measure and once to build, and
 // the list is one block whatever its length.
-TEST_F(ListTest, FetchesEachElementTwice)
+TEST_F(ListTest, FetchesEachElementTwiceIntoOneBlock)
 {
     const ArrayHandle hArray = host.MakeArray({"a", 5, 2.5, "d"});
     host.ResetLog();
@@ -127,6 +127,14 @@ TEST_F(ListTest, FetchesEachElementTwice)
     ASSERT_TRUE(out.Succeeded()) << out.Message();
     EXPECT_EQ(out.value, Value("5-2.5"));
     EXPECT_EQ(host.Count(RequestKind::Get), 4);
+
+    // A list of 2000 rows still takes one block.
+    const ArrayHandle hLong = host.NewArray({2000}, [](const Subscript &s) {
+        return Value(std::string(1 + s.dwIndex[0] % 50, 'x'));
+    });
+    const long nBefore = harness::ExtenderAllocations();
+    ASSERT_TRUE(host.Call(FN_TO_LIST, hLong, ",").Succeeded());
+    EXPECT_EQ(harness::ExtenderAllocations() - nBefore, 1);
 }
 
 // Long texts and many numbers fill the measured block exactly: a list of
