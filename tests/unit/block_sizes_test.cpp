@@ -8,13 +8,12 @@
 
 #include "core/context.h"
 #include "core/exports.h"
+#include "extender_session.h"
 #include "functions/functions.h"
 #include "functions/sort.h"
 
 namespace {
 
-constexpr DWORD HOST_VERSION = 1004;
-constexpr LONG INITIALIZED = 10;
 constexpr LONG NO_MEMORY = 913;
 constexpr LONG KIND_FAILURE = -3;
 
@@ -58,20 +57,8 @@ LONG TESSERA_CDECL ClaimValue(LPVOID, WilValue *, DWORD dwRow, DWORD, DWORD, DWO
 
 class BlockSizesTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        HostServices hs{};
-        hs.dwHostVersion = HOST_VERSION;
-        char szMessage[256] = "";
-        ASSERT_EQ(WILExtender2(0, 0, 0, static_cast<DWORD>(CODE_INITIALIZE), nullptr, &hs, &lpSlot,
-                               szMessage, sizeof szMessage, nullptr),
-                  INITIALIZED);
-    }
-    static void TearDownTestSuite()
-    {
-        WILExtender2(0, 0, 0, static_cast<DWORD>(CODE_TERMINATE), nullptr, nullptr, &lpSlot, nullptr, 0,
-                     nullptr);
-    }
+    static void SetUpTestSuite() { StartExtender(&lpSlot); }
+    static void TearDownTestSuite() { EndExtender(&lpSlot); }
     // A call's start, as the dispatch prepares it, with the claimed host.
     void SetUp() override
     {

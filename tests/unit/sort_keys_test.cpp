@@ -16,6 +16,7 @@
 
 #include "arrangements.h"
 #include "core/exports.h"
+#include "extender_session.h"
 #include "functions/sort.h"
 #include "refhost/refhost.h"
 #ifndef _WIN32
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr DWORD HOST_VERSION = 1004;
-constexpr LONG INITIALIZED = 10;
 constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();
 // Forms a number gets on its way through the gathering passes.
@@ -96,21 +95,8 @@ private:
 // each test releases the call memory it took, as the end of a call does.
 class SortKeysTest : public testing::Test, public KeyFactory {
 protected:
-    static void SetUpTestSuite()
-    {
-        HostServices hs{};
-        hs.dwHostVersion = HOST_VERSION;
-        char szMessage[256] = "";
-        ASSERT_EQ(WILExtender2(0, 0, 0, static_cast<DWORD>(CODE_INITIALIZE), nullptr, &hs, &lpSlot,
-                               szMessage, sizeof szMessage, nullptr),
-                  INITIALIZED)
-            << szMessage;
-    }
-    static void TearDownTestSuite()
-    {
-        WILExtender2(0, 0, 0, static_cast<DWORD>(CODE_TERMINATE), nullptr, nullptr, &lpSlot, nullptr, 0,
-                     nullptr);
-    }
+    static void SetUpTestSuite() { StartExtender(&lpSlot); }
+    static void TearDownTestSuite() { EndExtender(&lpSlot); }
     void SetUp() override
     {
         Context()->nError = 0;

@@ -6,42 +6,20 @@
 
 #include "convert/convert.h"
 #include "core/exports.h"
+#include "extender_session.h"
 
 namespace {
-
-// The oldest host the extender accepts.
-constexpr DWORD HOST_VERSION = 1004;
-// What initialization answers when it has made a context.
-constexpr LONG INITIALIZED = 10;
 
 // Case-blind comparison needs LowerTable, which only initialization builds:
 // the suite starts the extender through its export and ends it afterwards.
 class CompareStringsTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        char szMessage[256] = "";
-        ASSERT_EQ(WILExtender2(0, 0, 0, static_cast<DWORD>(CODE_INITIALIZE), nullptr, &hsHost, &lpContext,
-                               szMessage, sizeof szMessage, nullptr),
-                  INITIALIZED)
-            << szMessage;
-    }
-    static void TearDownTestSuite()
-    {
-        EXPECT_EQ(WILExtender2(0, 0, 0, static_cast<DWORD>(CODE_TERMINATE), nullptr, &hsHost, &lpContext,
-                               nullptr, 0, nullptr),
-                  1);
-    }
+    static void SetUpTestSuite() { StartExtender(&lpContext); }
+    static void TearDownTestSuite() { EndExtender(&lpContext); }
 
-    static HostServices hsHost;
     static LPVOID lpContext;
 };
 
-HostServices CompareStringsTest::hsHost = [] {
-    HostServices hs{};
-    hs.dwHostVersion = HOST_VERSION;
-    return hs;
-}();
 LPVOID CompareStringsTest::lpContext = nullptr;
 
 struct CompareCase {
