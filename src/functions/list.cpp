@@ -3,11 +3,11 @@
 // built into one block of exactly that size, appending from its end.
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "convert/convert.h"
 #include "core/messages.h"
 #include "functions/functions.h"
+#include "functions/range.h"
 #include "host/host.h"
 
 namespace {
@@ -67,20 +67,15 @@ void ArrayToList(ExtenderContext *lpContext, WilValue *lpvvArray, LONG chDelimit
     const CHAR chListDelimiter = static_cast<CHAR>(chDelimiter);
 
     // Unlike the sort and the search, a first row past the end means the
-    // last row. All of it in 32-bit arithmetic, as the range is defined.
-    const DWORD dwLastRow = info.dwDim[0] - 1;
-    LONG nFirst = nFirstRow < 0 ? 0 : nFirstRow;
-    if (static_cast<DWORD>(nFirst) >= info.dwDim[0]) nFirst = static_cast<LONG>(dwLastRow);
-    LONG nLast = nLastRow < 0 || static_cast<DWORD>(nLastRow) >= info.dwDim[0] ? static_cast<LONG>(dwLastRow)
-                                                                             : nLastRow;
-    if (nFirst > nLast) std::swap(nFirst, nLast);
-    const LONG nCount = static_cast<LONG>(static_cast<DWORD>(nLast) - static_cast<DWORD>(nFirst) + 1u);
+    // last row.
+    const RowRange range = SettleRowRange(&info, nFirstRow, nLastRow, FIRST_ROW_TO_LAST);
+    const LONG nCount = RowCount(range);
     if (nCount < 1) {
         lpContext->vvResult.fType = WV_STRING;
         lpContext->vvResult.lpString = EmptyString;
         return;
     }
-    const DWORD dwFirst = static_cast<DWORD>(nFirst);
+    const DWORD dwFirst = static_cast<DWORD>(range.nFirst);
     const DWORD dwColumn = static_cast<DWORD>(nColumn);
 
     // Counted in 64 bits: a list too long for one request fails as 913.

@@ -2,11 +2,11 @@
 // element in one column equals a value, comparing by the forms the two
 // share, so that 5, 5.0 and '5' find one another.
 #include <cstdint>
-#include <utility>
 
 #include "convert/convert.h"
 #include "core/messages.h"
 #include "functions/functions.h"
+#include "functions/range.h"
 #include "host/host.h"
 
 namespace {
@@ -89,16 +89,13 @@ void ArrayItemLocate(ExtenderContext *lpContext, WilValue *lpvvArray, const WilV
     SetInteger(&lpContext->vvResult, -1);
 
     // A first row past the array is kept: the fetch beyond it fails.
-    LONG nFirst = nFirstRow < 0 ? 0 : nFirstRow;
-    LONG nLast = nLastRow < 0 || static_cast<DWORD>(nLastRow) >= info.dwDim[0]
-                     ? static_cast<LONG>(info.dwDim[0] - 1)
-                     : nLastRow;
-    if (nLast < nFirst) std::swap(nFirst, nLast);
+    const RowRange range = SettleRowRange(&info, nFirstRow, nLastRow, KEEP_FIRST_ROW);
     if (lpvvSought->fType == WV_ARRAY) return;
     const SoughtForms sought = PrepareSought(lpvvSought);
 
-    const std::int64_t llCount = static_cast<std::int64_t>(nLast) - nFirst + 1;
-    DWORD dwRow = static_cast<DWORD>(nFirst);
+    // Counted in 64 bits: the scan goes on until a match or a failed fetch.
+    const std::int64_t llCount = static_cast<std::int64_t>(range.nLast) - range.nFirst + 1;
+    DWORD dwRow = static_cast<DWORD>(range.nFirst);
     for (std::int64_t ll = 0; ll < llCount; ++ll, ++dwRow) {
         const Subscript sub = {{dwRow, static_cast<DWORD>(nColumn), 0, 0, 0}};
         WilValue vv;

@@ -9,6 +9,7 @@
 #include "convert/convert.h"
 #include "core/messages.h"
 #include "functions/functions.h"
+#include "functions/range.h"
 #include "host/host.h"
 
 namespace {
@@ -458,11 +459,9 @@ void AddTexts(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
         if (key.fType & WV_STRING) continue;
         key.fType |= WV_STRING;
         CHAR szText[NUMBER_TEXT_SIZE];
-        if (key.fType & WV_INT)
-            LongToString(key.lValue, szText);
-        else
-            DoubleToString(key.dValue, szText);
-        const LONG nLength = lstrlenA(szText);
+        const LPSTR lpszEnd = key.fType & WV_INT ? LongToString(key.lValue, szText)
+                                                 : DoubleToString(key.dValue, szText);
+        const LONG nLength = static_cast<LONG>(lpszEnd - szText);
         if (nLength + TEXT_SLACK > nLeft) {
             lpNext = static_cast<LPSTR>(Allocate(lpContext, TEXT_BLOCK_SIZE, ALLOC_CALL));
             if (!lpNext) return;
@@ -566,15 +565,12 @@ void ArraySorter(ExtenderContext *lpContext, WilValue *lpvvArray, LONG bDescendi
     CreateArray(lpContext, &lpContext->vvResult, &info);
     if (lpContext->nError) return;
 
-    // A first row past the array is kept: the fetch beyond it fails.
-    const DWORD dwRows = info.dwDim[0];
-    LONG nFirst = nFirstRow < 0 ? 0 : nFirstRow;
-    LONG nLast = nLastRow < 0 || static_cast<DWORD>(nLastRow) >= dwRows ? static_cast<LONG>(dwRows - 1)
-                                                                       : nLastRow;
-    if (nLast < nFirst) std::swap(nFirst, nLast);
-    // A signed 32-bit count, as the range is defined: rows 0 to 2^31 - 1
-    // wrap it negative, and such a range takes the short path.
-    const LONG nCount = static_cast<LONG>(static_cast<DWORD>(nLast) - static_cast<DWORD>(nFirst) + 1u);
+    // A first row past the array is kept: the fetch beyond it fails. Rows
+    // 0 to 2^31 - 1 wrap the count negative, and such a range takes the
+    // short path.
+    const RowRange range = SettleRowRange(&info, nFirstRow, nLastRow, KEEP_FIRST_ROW);
+    const DWORD dwFirst = static_cast<DWORD>(range.nFirst);
+    const LONG nCount = RowCount(range);
     if (nCount < 2) {
         CopyAllRows(lpContext, lpvvArray, &info);
         return;
@@ -584,11 +580,11 @@ void ArraySorter(ExtenderContext *lpContext, WilValue *lpvvArray, LONG bDescendi
     if (lpContext->nError) return;
     SortKey *lpKeys = nullptr;
     LONG nUsable = 0;
-    ArraySortGetKeys(lpContext, lpvvArray, static_cast<DWORD>(nFirst), nCount,
+    ArraySortGetKeys(lpContext, lpvvArray, dwFirst, nCount,
                      static_cast<DWORD>(nColumn), &lpKeys, &nUsable);
     if (lpContext->nError) return;
     SortUsableKeys(lpContext, lpKeys, nUsable, bCaseBlind);
     if (lpContext->nError) return;
-    CopySortedRows(lpContext, lpvvArray, &info, static_cast<DWORD>(nFirst), nCount, lpKeys, nUsable,
+    CopySortedRows(lpContext, lpvvArray, &info, dwFirst, nCount, lpKeys, nUsable,
                    bDescending);
 }

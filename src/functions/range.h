@@ -1,0 +1,44 @@
+// The run of rows a sort, a search or a list works on, settled from the
+// script's first and last row.
+#pragma once
+
+#include <utility>
+
+#include "host/arrays.h"
+
+// First to last inclusive; first is not limited to the array unless asked.
+struct RowRange {
+    LONG nFirst;
+    LONG nLast;
+};
+
+// What a first row at or past the row count means: kept as it is (the
+// fetch beyond the array then fails) or taken as the last row.
+enum FirstRowPastEnd : bool {
+    KEEP_FIRST_ROW = false,
+    FIRST_ROW_TO_LAST = true,
+};
+
+// A negative first row means row 0; a negative last row, or one at or past
+// the row count (compared unsigned), the last row; a reversed pair is
+// exchanged (compared signed). All in 32-bit arithmetic, so an array of no
+// rows has the last row 4294967295 as an index.
+inline RowRange SettleRowRange(const ArrayInfo *lpInfo, LONG nFirstRow, LONG nLastRow,
+                               FirstRowPastEnd firstPastEnd)
+{
+    const DWORD dwRows = lpInfo->dwDim[0];
+    const LONG nLastOfArray = static_cast<LONG>(dwRows - 1);
+    RowRange range = {nFirstRow < 0 ? 0 : nFirstRow, nLastRow};
+    if (firstPastEnd == FIRST_ROW_TO_LAST && static_cast<DWORD>(range.nFirst) >= dwRows)
+        range.nFirst = nLastOfArray;
+    if (nLastRow < 0 || static_cast<DWORD>(nLastRow) >= dwRows) range.nLast = nLastOfArray;
+    if (range.nLast < range.nFirst) std::swap(range.nFirst, range.nLast);
+    return range;
+}
+
+// The rows in the range as a signed 32-bit count, wrapping as the count is
+// defined: a range of 2^31 rows or more counts below 1.
+inline LONG RowCount(RowRange range)
+{
+    return static_cast<LONG>(static_cast<DWORD>(range.nLast) - static_cast<DWORD>(range.nFirst) + 1u);
+}
