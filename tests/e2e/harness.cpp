@@ -135,6 +135,15 @@ std::string HostFailureText(LONG nBase, LONG nLimit, LONG nStatus)
                        std::to_string(nStatus));
 }
 
+refhost::Value AllForms(LONG l, double d, const char *lpszText)
+{
+    refhost::Value value(lpszText);
+    value.fType |= WV_INT | WV_FLOAT;
+    value.lValue = l;
+    value.dValue = d;
+    return value;
+}
+
 long ExtenderBlocks()
 {
 #ifdef _WIN32

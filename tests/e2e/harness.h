@@ -46,6 +46,9 @@ std::string MessageText(LONG nId, const std::string &sParam = "");
 // family's own message for statuses 1 to nLimit, its plain one otherwise.
 std::string HostFailureText(LONG nBase, LONG nLimit, LONG nStatus);
 
+// A value with an integer, a floating and a text form at once.
+refhost::Value AllForms(LONG l, double d, const char *lpszText);
+
 // Blocks the extender holds: natively the stand-in allocator's count, on
 // Win32 the count of the DLL's GlobalAlloc and GlobalFree calls, which the
 // harness redirects through counters when it loads the DLL.

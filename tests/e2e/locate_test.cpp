@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+using harness::AllForms;
 using harness::FN_LOCATE;
 using harness::FN_LOCATE_NC;
 using refhost::ArrayHandle;
@@ -39,15 +40,6 @@ TEST_P(MatchCases, FindTheElementOrNot)
         EXPECT_EQ(out.value, Value(bFound ? 1 : -1)) << (nCode == FN_LOCATE ? "exact" : "case-blind");
         EXPECT_TRUE(out.bArgumentsIntact);
     }
-}
-
-Value AllForms(LONG l, double d, const char *lpszText)
-{
-    Value value(lpszText);
-    value.fType |= WV_INT | WV_FLOAT;
-    value.lValue = l;
-    value.dValue = d;
-    return value;
 }
 
 const double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();

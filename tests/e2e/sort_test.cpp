@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+using harness::AllForms;
 using harness::FN_SORT;
 using harness::FN_SORT_NC;
 using refhost::ArrayContents;
@@ -21,16 +22,6 @@ namespace {
 Value Flagged(Value value, DWORD fExtra)
 {
     value.fType |= fExtra;
-    return value;
-}
-
-// A value with an integer, a floating and a text form at once.
-Value AllForms(LONG l, double d, const char *lpszText)
-{
-    Value value(lpszText);
-    value.fType |= WV_INT | WV_FLOAT;
-    value.lValue = l;
-    value.dValue = d;
     return value;
 }
 
