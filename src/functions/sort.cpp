@@ -23,40 +23,14 @@ constexpr DWORD NOKEY_FLAGS = WV_NOKEY_INT | WV_NOKEY_INT2;
 constexpr LONG TEXT_BLOCK_SIZE = 1024;
 // Each packed text takes its characters, its NUL and one byte to spare.
 constexpr LONG TEXT_SLACK = 2;
-// Room for a number's text: 12 bytes for an integer, 19 for a double.
-constexpr int NUMBER_TEXT_SIZE = 32;
+// Room for a number's text, whichever conversion writes it.
+constexpr int NUMBER_TEXT_SIZE = std::max(LONG_TEXT_SIZE, DOUBLE_TEXT_SIZE);
 // The radix sort moves records by one byte of their key at a time.
 constexpr int RADIX_BITS = 8;
 constexpr int RADIX_BUCKETS = 1 << RADIX_BITS;
 // Sets the top bit of an unsigned image: negative numbers below positive.
 constexpr std::uint64_t FLOAT_SIGN = 0x8000000000000000ull;
 constexpr DWORD INTEGER_SIGN = 0x80000000u;
-
-// The byte order of CompareStrings, each byte mapped through LowerTable
-// when bFold; written out here because it is the sort's innermost loop.
-// Exact texts go to strcmp, which compares bytes as unsigned values too.
-template <bool bFold>
-LONG CompareKeyTexts(LPCSTR lpsz1, LPCSTR lpsz2)
-{
-    if constexpr (!bFold) {
-        const int nOrder = std::strcmp(lpsz1, lpsz2);
-        return nOrder > 0 ? 1 : nOrder < 0 ? -1 : 0;
-    } else {
-        const BYTE *lpb1 = reinterpret_cast<const BYTE *>(lpsz1);
-        const BYTE *lpb2 = reinterpret_cast<const BYTE *>(lpsz2);
-        for (;; ++lpb1, ++lpb2) {
-            const BYTE b1 = LowerTable[*lpb1];
-            const BYTE b2 = LowerTable[*lpb2];
-            if (b1 != b2) return b1 > b2 ? 1 : -1;
-            if (b1 == 0) return 0;
-        }
-    }
-}
-
-LONG CompareKeyTexts(LPCSTR lpsz1, LPCSTR lpsz2, LONG bCaseBlind)
-{
-    return bCaseBlind ? CompareKeyTexts<true>(lpsz1, lpsz2) : CompareKeyTexts<false>(lpsz1, lpsz2);
-}
 
 }  // namespace
 
@@ -71,7 +45,7 @@ LONG Key1GreaterThanKey2(const SortKey *lpKey1, const SortKey *lpKey2, LONG bCas
         if (lpKey1->dValue > lpKey2->dValue) return 1;
         if (lpKey1->dValue < lpKey2->dValue) return 0;
     } else {
-        const LONG nOrder = CompareKeyTexts(lpKey1->lpString, lpKey2->lpString, bCaseBlind);
+        const LONG nOrder = CompareStrings(lpKey1->lpString, lpKey2->lpString, bCaseBlind);
         if (nOrder != 0) return nOrder > 0;
     }
     return lpKey1->dwRow > lpKey2->dwRow;
@@ -154,11 +128,11 @@ KeyOrder SeparateTexts(const SortKey *lpKeys, LONG nKeys)
         LPCSTR lpsz = lpKeys[n].lpString;
         LPCSTR &lpszLow = IsWord(lpKeys[n]) ? lpszWordLow : lpszNumberLow;
         LPCSTR &lpszHigh = IsWord(lpKeys[n]) ? lpszWordHigh : lpszNumberHigh;
-        if (!lpszLow || CompareKeyTexts<bFold>(lpsz, lpszLow) < 0) lpszLow = lpsz;
-        if (!lpszHigh || CompareKeyTexts<bFold>(lpsz, lpszHigh) > 0) lpszHigh = lpsz;
+        if (!lpszLow || CompareStringsAs<bFold>(lpsz, lpszLow) < 0) lpszLow = lpsz;
+        if (!lpszHigh || CompareStringsAs<bFold>(lpsz, lpszHigh) > 0) lpszHigh = lpsz;
     }
-    if (CompareKeyTexts<bFold>(lpszNumberHigh, lpszWordLow) < 0) return ORDER_NUMBERS_FIRST;
-    if (CompareKeyTexts<bFold>(lpszWordHigh, lpszNumberLow) < 0) return ORDER_WORDS_FIRST;
+    if (CompareStringsAs<bFold>(lpszNumberHigh, lpszWordLow) < 0) return ORDER_NUMBERS_FIRST;
+    if (CompareStringsAs<bFold>(lpszWordHigh, lpszNumberLow) < 0) return ORDER_WORDS_FIRST;
     return ORDER_MIXED;
 }
 
@@ -209,7 +183,7 @@ template <bool bFold>
 struct TextBefore {
     bool operator()(const SortKey &a, const SortKey &b) const
     {
-        const LONG nOrder = CompareKeyTexts<bFold>(a.lpString, b.lpString);
+        const LONG nOrder = CompareStringsAs<bFold>(a.lpString, b.lpString);
         return nOrder != 0 ? nOrder < 0 : a.dwRow < b.dwRow;
     }
 };
