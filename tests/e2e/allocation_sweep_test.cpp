@@ -131,6 +131,9 @@ TEST_F(AllocationSweepTest, ArraySort)
     EXPECT_EQ(Sweep(NumbersAndWords, [&](ArrayHandle a) { return host.Call(FN_SORT, a); }), 3);
     // Texts compare in place: the work space and the key block only.
     EXPECT_EQ(Sweep(NumbersAndWords, [&](ArrayHandle a) { return host.Call(FN_SORT_NC, a, 1, 1); }), 2);
+    // Every key has a floating form once the texts are read as numbers, so
+    // no key needs a text: the work space and the key block only.
+    EXPECT_EQ(Sweep({1, 2.5, "3.5"}, [&](ArrayHandle a) { return host.Call(FN_SORT, a); }), 2);
     // Work space, key block, a text block for the integer key, then two
     // texts that outgrow the work space during the row copies.
     EXPECT_EQ(Sweep(LongTexts, [&](ArrayHandle a) { return host.Call(FN_SORT, a, 0, 1); }), 5);

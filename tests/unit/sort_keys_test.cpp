@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "arrangements.h"
+#include "convert/convert.h"
 #include "core/exports.h"
 #include "extender_session.h"
 #include "functions/sort.h"
@@ -707,20 +708,37 @@ protected:
     refhost::Host host;
 };
 
+// The text a key made from its number must carry: the integer form's when
+// it has one, else the floating form's, as the conversions write them.
+std::string NumberText(const SortKey &key)
+{
+    CHAR szText[std::max(LONG_TEXT_SIZE, DOUBLE_TEXT_SIZE)];
+    if (key.fType & WV_INT)
+        LongToString(key.lValue, szText);
+    else
+        DoubleToString(key.dValue, szText);
+    return szText;
+}
+
 // Sorted the extender's way and by the plain quicksort, the usable keys
 // of every column must come out record for record alike. The gathering
 // gives the keys their forms, so parsed texts, passes that stopped early,
-// keyless rows and wide texts take part as a real call makes them.
+// keyless rows and wide texts take part as a real call makes them. Both
+// sorts take the gathered keys as they are, so the texts made for numbers
+// are checked on their own: each must read as its number, whole, however
+// many share a text block.
 TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
 {
     constexpr int TRIALS = 3000;
     ElementMaker maker(20240611);
     int nSeen[ORDER_WORDS_FIRST + 1] = {};
+    long nNumberTexts = 0;
     for (int nTrial = 0; nTrial < TRIALS; ++nTrial) {
         const DWORD dwRows = maker.Size();
-        const std::vector<Element> kinds = maker.Column(dwRows);
-        const refhost::ArrayHandle hArray = host.NewArray(
-            {dwRows}, [&](const Subscript &sub) { return maker.Make(kinds[sub.dwIndex[0]]); });
+        std::vector<refhost::Value> elements;
+        for (Element kind : maker.Column(dwRows)) elements.push_back(maker.Make(kind));
+        const refhost::ArrayHandle hArray =
+            host.NewArray({dwRows}, [&](const Subscript &sub) { return elements[sub.dwIndex[0]]; });
         WilValue vvArray = host.ToRecord(refhost::Value(hArray));
         SortKey *lpKeys = nullptr;
         LONG nUsable = 0;
@@ -728,6 +746,11 @@ TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
         ASSERT_EQ(Context()->nError, 0) << "trial " << nTrial;
         const LONG bCaseBlind = nTrial % 2;
         const std::vector<SortKey> keys(lpKeys, lpKeys + nUsable);
+        for (const SortKey &key : keys) {
+            if (!(key.fType & WV_STRING) || (elements[key.dwRow].fType & WV_STRING)) continue;
+            ASSERT_STREQ(key.lpString, NumberText(key).c_str()) << "trial " << nTrial << ", row " << key.dwRow;
+            ++nNumberTexts;
+        }
         if (nUsable >= 2) ++nSeen[ClassifyKeys(keys.data(), nUsable, bCaseBlind)];
 
         std::vector<SortKey> expected = keys;
@@ -745,6 +768,7 @@ TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
     // Every way of sorting was taken, so every one was compared.
     for (int order = ORDER_MIXED; order <= ORDER_WORDS_FIRST; ++order)
         EXPECT_GT(nSeen[order], 0) << "class " << order << " never came up";
+    EXPECT_GT(nNumberTexts, 0) << "no key needed a text made from its number";
 }
 
 #ifndef _WIN32
