@@ -4,7 +4,9 @@
 #include "functions/sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <utility>
 
 #include "convert/convert.h"
 #include "core/messages.h"
@@ -25,9 +27,23 @@ constexpr LONG TEXT_BLOCK_SIZE = 1024;
 constexpr LONG TEXT_SLACK = 2;
 // Room for a number's text, whichever conversion writes it.
 constexpr int NUMBER_TEXT_SIZE = std::max(LONG_TEXT_SIZE, DOUBLE_TEXT_SIZE);
-// The radix sort moves records by one byte of their key at a time.
+// The radix sort splits a run by at most this many bits of its keys at a
+// time: 256 buckets, whose counts and ends take two kilobytes of stack.
 constexpr int RADIX_BITS = 8;
 constexpr int RADIX_BUCKETS = 1 << RADIX_BITS;
+// A split aims at buckets of about 2^2 records, which insertion finishes in
+// a few moves; larger ones would cost more moves than a split saves.
+constexpr int BUCKET_TARGET_BITS = 2;
+// A run this short is finished by insertion: its few moves cost less than
+// counting it into buckets again.
+constexpr DWORD INSERTION_MAX_KEYS = 16;
+// Records fetched ahead of the next place of a bucket while distributing
+// in place: two cache lines, so that the place is at hand when the
+// bucket's turn comes again.
+constexpr DWORD PREFETCH_KEYS = 4;
+// Exchange chains followed at once while distributing in place: enough to
+// keep several fetches from memory under way.
+constexpr int DISTRIBUTION_HANDS = 4;
 // Sets the top bit of an unsigned image: negative numbers below positive.
 constexpr std::uint64_t FLOAT_SIGN = 0x8000000000000000ull;
 constexpr DWORD INTEGER_SIGN = 0x80000000u;
@@ -199,59 +215,395 @@ struct GroupedBefore {
     }
 };
 
-// Unsigned images of the numeric forms with the same order, so that the
-// radix sort can take them a byte at a time.
-struct IntegerImage {
-    static constexpr int DIGITS = 4;
-    static std::uint64_t Of(const SortKey &key) { return static_cast<DWORD>(key.lValue) ^ INTEGER_SIGN; }
+// The radix sort orders records by an unsigned 64-bit key made from each,
+// whose order is the records' order as far as their values go. A key made
+// with its row (bHoldsRow) is never shared, since every row has one
+// record; records of an equal key without the row are then ordered by row.
+
+// The least and the greatest radix key of a run of records.
+struct Span {
+    std::uint64_t uLow;
+    std::uint64_t uHigh;
 };
 
-// Negative zero is made zero first: the two are equal and tie by row.
-struct FloatImage {
-    static constexpr int DIGITS = 8;
-    static std::uint64_t Of(const SortKey &key)
-    {
-        const double d = key.dValue == 0.0 ? 0.0 : key.dValue;
-        std::uint64_t u;
-        std::memcpy(&u, &d, sizeof u);
-        return (u & FLOAT_SIGN) ? ~u : u | FLOAT_SIGN;
-    }
-};
-
-// A stable least-significant-digit radix sort. The usable keys stand in
-// row order when it starts, so stability is exactly the tie-break by row,
-// and the result is the one arrangement the total order allows. A digit
-// that every key shares is skipped: its pass would move nothing.
-template <typename Image>
-void RadixSort(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
+template <typename RadixKey>
+Span SpanOf(const SortKey *lpKeys, DWORD dwKeys, const RadixKey &radixKey)
 {
-    auto *lpSpare = static_cast<SortKey *>(AllocateCounted(
-        lpContext, static_cast<std::int64_t>(nKeys) * static_cast<std::int64_t>(sizeof(SortKey)),
-        ALLOC_CALL));
-    if (!lpSpare) return;
-    DWORD dwCount[Image::DIGITS][RADIX_BUCKETS] = {};
-    for (LONG n = 0; n < nKeys; ++n) {
-        const std::uint64_t u = Image::Of(lpKeys[n]);
-        for (int d = 0; d < Image::DIGITS; ++d) ++dwCount[d][(u >> (d * RADIX_BITS)) & (RADIX_BUCKETS - 1)];
+    Span span = {radixKey(lpKeys[0]), radixKey(lpKeys[0])};
+    for (DWORD n = 1; n < dwKeys; ++n) {
+        const std::uint64_t u = radixKey(lpKeys[n]);
+        span.uLow = std::min(span.uLow, u);
+        span.uHigh = std::max(span.uHigh, u);
     }
-    const std::uint64_t uFirst = Image::Of(lpKeys[0]);
-    SortKey *lpFrom = lpKeys;
-    SortKey *lpTo = lpSpare;
-    for (int d = 0; d < Image::DIGITS; ++d) {
-        const int nShift = d * RADIX_BITS;
-        DWORD *lpCount = dwCount[d];
-        if (lpCount[(uFirst >> nShift) & (RADIX_BUCKETS - 1)] == static_cast<DWORD>(nKeys)) continue;
-        DWORD dwStart = 0;
-        for (int b = 0; b < RADIX_BUCKETS; ++b) {
-            const DWORD dwHere = lpCount[b];
-            lpCount[b] = dwStart;
-            dwStart += dwHere;
+    return span;
+}
+
+// A radix key made for a block of records, and a span that holds every key
+// it makes there.
+template <typename RadixKey>
+struct MeasuredKeys {
+    RadixKey radixKey;
+    Span span;
+};
+
+// An integer's radix key: its value's offset from the block's least value,
+// then its row's offset from the least row, side by side (32 bits at most
+// each, so both fit).
+class IntegerRowKey {
+public:
+    static constexpr bool bHoldsRow = true;
+
+    // One pass for the least and greatest value and row.
+    static MeasuredKeys<IntegerRowKey> Measure(const SortKey *lpKeys, DWORD dwKeys)
+    {
+        IntegerRowKey radixKey;
+        radixKey.dwLow = ValueOf(lpKeys[0]);
+        radixKey.dwRowLow = lpKeys[0].dwRow;
+        DWORD dwHigh = radixKey.dwLow;
+        DWORD dwRowHigh = radixKey.dwRowLow;
+        for (DWORD n = 1; n < dwKeys; ++n) {
+            radixKey.dwLow = std::min(radixKey.dwLow, ValueOf(lpKeys[n]));
+            dwHigh = std::max(dwHigh, ValueOf(lpKeys[n]));
+            radixKey.dwRowLow = std::min(radixKey.dwRowLow, lpKeys[n].dwRow);
+            dwRowHigh = std::max(dwRowHigh, lpKeys[n].dwRow);
         }
-        for (LONG n = 0; n < nKeys; ++n)
-            lpTo[lpCount[(Image::Of(lpFrom[n]) >> nShift) & (RADIX_BUCKETS - 1)]++] = lpFrom[n];
-        std::swap(lpFrom, lpTo);
+        const DWORD dwRowWidth = dwRowHigh - radixKey.dwRowLow;
+        radixKey.nRowBits = static_cast<int>(std::bit_width(dwRowWidth));
+        return {radixKey, {0, (std::uint64_t{dwHigh - radixKey.dwLow} << radixKey.nRowBits) | dwRowWidth}};
     }
-    if (lpFrom != lpKeys) std::memcpy(lpKeys, lpFrom, static_cast<std::size_t>(nKeys) * sizeof(SortKey));
+
+    std::uint64_t operator()(const SortKey &key) const
+    {
+        return (std::uint64_t{ValueOf(key) - dwLow} << nRowBits) | (key.dwRow - dwRowLow);
+    }
+
+private:
+    // The value as an unsigned number of the same order.
+    static DWORD ValueOf(const SortKey &key) { return static_cast<DWORD>(key.lValue) ^ INTEGER_SIGN; }
+
+    DWORD dwLow = 0;
+    DWORD dwRowLow = 0;
+    int nRowBits = 0;
+};
+
+// A double's bits as an unsigned number of the same order; negative zero
+// is made zero first, since the two are equal and tie by row.
+struct FloatImage {
+    static constexpr bool bHoldsRow = false;
+
+    static MeasuredKeys<FloatImage> Measure(const SortKey *lpKeys, DWORD dwKeys)
+    {
+        return {FloatImage{}, SpanOf(lpKeys, dwKeys, FloatImage{})};
+    }
+
+    std::uint64_t operator()(const SortKey &key) const
+    {
+        std::uint64_t u;
+        std::memcpy(&u, &key.dValue, sizeof u);
+        u = (u << 1) != 0 ? u : 0;
+        // All bits flipped for a negative number, the sign bit alone for a
+        // positive one.
+        const std::uint64_t uFlip = (std::uint64_t{0} - (u >> 63)) | FLOAT_SIGN;
+        return u ^ uFlip;
+    }
+};
+
+// The row alone: it orders the records of one value.
+struct RowImage {
+    static constexpr bool bHoldsRow = true;
+
+    std::uint64_t operator()(const SortKey &key) const { return key.dwRow; }
+};
+
+// Insertion into the ordered front: records 0 to n - 1 are in order when
+// record n is placed, and the scan for its place stops at the run's start.
+template <typename Before>
+void InsertionSort(SortKey *lpKeys, DWORD dwKeys)
+{
+    for (DWORD n = 1; n < dwKeys; ++n) {
+        const SortKey key = lpKeys[n];
+        DWORD j = n;
+        for (; j > 0 && Before{}(key, lpKeys[j - 1]); --j) lpKeys[j] = lpKeys[j - 1];
+        lpKeys[j] = key;
+    }
+}
+
+// Bits enough to split a run into buckets of about 2^BUCKET_TARGET_BITS
+// records, at least one and at most RADIX_BITS.
+int SplitBitsFor(DWORD dwKeys)
+{
+    return std::clamp(static_cast<int>(std::bit_width(dwKeys)) - BUCKET_TARGET_BITS, 1, RADIX_BITS);
+}
+
+// A run split by the top nBits bits in which its radix keys differ:
+// bucket (key - uLow) >> nShift, of dwBuckets. Every key of the run lies
+// in span; each bucket spans below 2^nShift keys, nBits bits fewer than
+// the run (or holds one key).
+template <typename RadixKey>
+class SpanSplit {
+public:
+    SpanSplit(const RadixKey &radixKey, const Span &span, int nBits) : radixKey(radixKey), uLow(span.uLow)
+    {
+        const std::uint64_t uWidth = span.uHigh - span.uLow;
+        nShift = std::max(0, static_cast<int>(std::bit_width(uWidth)) - nBits);
+        dwBuckets = static_cast<DWORD>(uWidth >> nShift) + 1;
+    }
+
+    DWORD operator()(const SortKey &key) const { return static_cast<DWORD>((radixKey(key) - uLow) >> nShift); }
+
+    DWORD dwBuckets;
+
+private:
+    RadixKey radixKey;
+    std::uint64_t uLow;
+    int nShift;
+};
+
+// A split of a large run that follows where its keys lie: the run's span
+// cut into RADIX_BUCKETS coarse parts, and each part that holds keys given
+// buckets of its own over its own span, in proportion to its records. The
+// doubles of a column crowd into the few coarse parts of the exponents in
+// use, which then still share out all the buckets among them.
+template <typename RadixKey>
+class FittedSplit {
+public:
+    FittedSplit(const SortKey *lpKeys, DWORD dwKeys, const RadixKey &radixKey, const Span &span)
+        : coarse(radixKey, span, RADIX_BITS), radixKey(radixKey)
+    {
+        DWORD dwCount[RADIX_BUCKETS] = {};
+        Span parts[RADIX_BUCKETS];
+        for (DWORD n = 0; n < dwKeys; ++n) {
+            const DWORD c = coarse(lpKeys[n]);
+            const std::uint64_t u = radixKey(lpKeys[n]);
+            parts[c] = dwCount[c]++ ? Span{std::min(parts[c].uLow, u), std::max(parts[c].uHigh, u)} : Span{u, u};
+        }
+        DWORD dwParts = 0;
+        for (DWORD c = 0; c < coarse.dwBuckets; ++c) dwParts += dwCount[c] != 0;
+        // A part of m records gets the power of two at or below
+        // 1 + m * (RADIX_BUCKETS - parts) / n buckets, so that all the
+        // parts together get at most RADIX_BUCKETS.
+        dwBuckets = 0;
+        for (DWORD c = 0; c < coarse.dwBuckets; ++c) {
+            dwBase[c] = dwBuckets;
+            uLowOf[c] = parts[c].uLow;
+            nShiftOf[c] = 0;
+            if (!dwCount[c]) continue;
+            const std::uint64_t uShare = 1 + std::uint64_t{dwCount[c]} * (RADIX_BUCKETS - dwParts) / dwKeys;
+            const int nBits = static_cast<int>(std::bit_width(uShare)) - 1;
+            const std::uint64_t uWidth = parts[c].uHigh - parts[c].uLow;
+            nShiftOf[c] = std::max(0, static_cast<int>(std::bit_width(uWidth)) - nBits);
+            dwBuckets += static_cast<DWORD>(uWidth >> nShiftOf[c]) + 1;
+        }
+    }
+
+    DWORD operator()(const SortKey &key) const
+    {
+        const DWORD c = coarse(key);
+        return dwBase[c] + static_cast<DWORD>((radixKey(key) - uLowOf[c]) >> nShiftOf[c]);
+    }
+
+    DWORD dwBuckets;
+
+private:
+    SpanSplit<RadixKey> coarse;
+    RadixKey radixKey;
+    DWORD dwBase[RADIX_BUCKETS];
+    std::uint64_t uLowOf[RADIX_BUCKETS];
+    int nShiftOf[RADIX_BUCKETS];
+};
+
+// The number of records in each bucket of a split.
+template <typename Bucketer>
+void CountBuckets(const SortKey *lpKeys, DWORD dwKeys, const Bucketer &bucketOf, DWORD *dwCount)
+{
+    std::fill_n(dwCount, bucketOf.dwBuckets, 0);
+    for (DWORD n = 0; n < dwKeys; ++n) ++dwCount[bucketOf(lpKeys[n])];
+}
+
+// Moves every record, in place, into its bucket, given the buckets' counts
+// in dwEnd, and leaves there where each bucket ends: afterwards the buckets
+// stand in order, each a contiguous run.
+template <typename Bucketer>
+void DistributeByBucket(SortKey *lpKeys, DWORD dwKeys, const Bucketer &bucketOf, DWORD *dwEnd)
+{
+    DWORD dwNext[RADIX_BUCKETS];
+    DWORD dwStart = 0;
+    for (DWORD b = 0; b < bucketOf.dwBuckets; ++b) {
+        dwNext[b] = dwStart;
+        dwStart += dwEnd[b];
+        dwEnd[b] = dwStart;
+    }
+    // Invariant: the records of bucket b before dwNext[b] belong there.
+    // A hand works on one bucket b at a time: the record at dwNext[b]
+    // either belongs there (and the bucket grows by one) or is exchanged
+    // with the record at dwNext[d] of its own bucket d, which then grows.
+    // Every step places one record for good, so the hands stop after n
+    // steps; while a record of bucket d stands outside it, the counts (taken
+    // of these very records) leave dwNext[d] below dwEnd[d]. The hands hold
+    // different buckets, so their steps never touch the same place, and
+    // their chains of exchanges are independent: a step of one need not
+    // wait for the memory another is fetching.
+    DWORD dwHand[DISTRIBUTION_HANDS];
+    DWORD dwFree = 0;  // the first bucket no hand has taken yet
+    int nHands = 0;
+    for (; nHands < DISTRIBUTION_HANDS && dwFree < bucketOf.dwBuckets; ++dwFree)
+        if (dwNext[dwFree] < dwEnd[dwFree]) dwHand[nHands++] = dwFree;
+    while (nHands > 0) {
+        for (int h = 0; h < nHands; ++h) {
+            const DWORD b = dwHand[h];
+            if (dwNext[b] == dwEnd[b]) {
+                while (dwFree < bucketOf.dwBuckets && dwNext[dwFree] == dwEnd[dwFree]) ++dwFree;
+                if (dwFree < bucketOf.dwBuckets)
+                    dwHand[h] = dwFree++;
+                else
+                    dwHand[h--] = dwHand[--nHands];
+                continue;
+            }
+            SortKey &slot = lpKeys[dwNext[b]];
+            const DWORD d = bucketOf(slot);
+            if (d == b) {
+                ++dwNext[b];
+                continue;
+            }
+            __builtin_prefetch(&lpKeys[std::min(dwNext[d] + PREFETCH_KEYS, dwKeys - 1)]);
+            std::swap(slot, lpKeys[dwNext[d]++]);
+        }
+    }
+}
+
+// Distributes a run in place and leaves the ends of its buckets in dwEnd;
+// returns the number of buckets. Split by the top bits of the span while
+// every bucket then fits the spare space; otherwise by a split fitted to
+// where the keys lie, since each bucket still too long would cost another
+// pass of exchanges.
+template <typename RadixKey>
+DWORD DistributeInPlace(SortKey *lpKeys, DWORD dwKeys, const RadixKey &radixKey, const Span &span,
+                        DWORD dwSpare, DWORD *dwEnd)
+{
+    const SpanSplit<RadixKey> split(radixKey, span, RADIX_BITS);
+    CountBuckets(lpKeys, dwKeys, split, dwEnd);
+    if (*std::max_element(dwEnd, dwEnd + split.dwBuckets) <= dwSpare) {
+        DistributeByBucket(lpKeys, dwKeys, split, dwEnd);
+        return split.dwBuckets;
+    }
+    const FittedSplit<RadixKey> fitted(lpKeys, dwKeys, radixKey, span);
+    CountBuckets(lpKeys, dwKeys, fitted, dwEnd);
+    DistributeByBucket(lpKeys, dwKeys, fitted, dwEnd);
+    return fitted.dwBuckets;
+}
+
+// Copies every record of a run into its bucket's part of lpTo, in order:
+// afterwards the buckets stand there in order, each a contiguous run.
+template <typename Bucketer>
+void ScatterByBucket(const SortKey *lpFrom, SortKey *lpTo, DWORD dwKeys, const Bucketer &bucketOf)
+{
+    DWORD dwNext[RADIX_BUCKETS];
+    std::fill_n(dwNext, bucketOf.dwBuckets, 0);
+    for (DWORD n = 0; n < dwKeys; ++n) ++dwNext[bucketOf(lpFrom[n])];
+    DWORD dwStart = 0;
+    for (DWORD b = 0; b < bucketOf.dwBuckets; ++b) {
+        const DWORD dwCount = dwNext[b];
+        dwNext[b] = dwStart;
+        dwStart += dwCount;
+    }
+    for (DWORD n = 0; n < dwKeys; ++n) lpTo[dwNext[bucketOf(lpFrom[n])]++] = lpFrom[n];
+}
+
+// Calls sortBucket(dwStart, dwEnd, span) for each bucket of a distributed
+// run, found by a scan that also takes the bucket's span; the scan stops
+// at the run's end.
+template <typename RadixKey, typename Bucketer, typename SortBucket>
+void ForEachBucket(const SortKey *lpKeys, DWORD dwKeys, const RadixKey &radixKey, const Bucketer &bucketOf,
+                   SortBucket sortBucket)
+{
+    for (DWORD dwStart = 0; dwStart < dwKeys;) {
+        const DWORD dwBucket = bucketOf(lpKeys[dwStart]);
+        Span bucket = {radixKey(lpKeys[dwStart]), radixKey(lpKeys[dwStart])};
+        DWORD dwEnd = dwStart + 1;
+        for (; dwEnd < dwKeys && bucketOf(lpKeys[dwEnd]) == dwBucket; ++dwEnd) {
+            const std::uint64_t u = radixKey(lpKeys[dwEnd]);
+            bucket.uLow = std::min(bucket.uLow, u);
+            bucket.uHigh = std::max(bucket.uHigh, u);
+        }
+        sortBucket(dwStart, dwEnd, bucket);
+        dwStart = dwEnd;
+    }
+}
+
+template <typename RadixKey, typename Before>
+void RadixSortSpan(SortKey *lpKeys, DWORD dwKeys, const RadixKey &radixKey, Span span, SortKey *lpSpare,
+                   DWORD dwSpare);
+
+// Sorts the run at lpFrom into lpTo, the same number of records, taking
+// lpFrom as the spare space of its buckets.
+template <typename RadixKey, typename Before>
+void RadixSortInto(SortKey *lpFrom, SortKey *lpTo, DWORD dwKeys, const RadixKey &radixKey, Span span)
+{
+    if (dwKeys <= INSERTION_MAX_KEYS) {
+        std::copy_n(lpFrom, dwKeys, lpTo);
+        InsertionSort<Before>(lpTo, dwKeys);
+        return;
+    }
+    // One value: the rows decide, unless the key holds them already.
+    if constexpr (!RadixKey::bHoldsRow) {
+        if (span.uLow == span.uHigh) {
+            RadixSortInto<RowImage, Before>(lpFrom, lpTo, dwKeys, RowImage{}, SpanOf(lpFrom, dwKeys, RowImage{}));
+            return;
+        }
+    }
+    const SpanSplit<RadixKey> split(radixKey, span, SplitBitsFor(dwKeys));
+    ScatterByBucket(lpFrom, lpTo, dwKeys, split);
+    ForEachBucket(lpTo, dwKeys, radixKey, split, [&](DWORD dwStart, DWORD dwEnd, Span bucket) {
+        RadixSortSpan<RadixKey, Before>(lpTo + dwStart, dwEnd - dwStart, radixKey, bucket, lpFrom + dwStart,
+                                        dwEnd - dwStart);
+    });
+}
+
+// A most-significant-digit radix sort of a run whose radix keys lie in
+// span, in place. The run is split by the top bits in which its keys
+// differ, and each bucket is sorted the same way: a run that fits the
+// spare space is copied there bucket by bucket and its buckets sorted
+// back, a longer one is distributed in place. A run longer than
+// INSERTION_MAX_KEYS is split by three bits at least (by eight in place),
+// and its buckets span that many bits fewer, so of the 96 bits of a key
+// and a row a chain of levels uses up three or more each: at most 32
+// levels, of which at most 12 in place hold a kilobyte of bucket ends.
+// Records of equal key may change their order on the way, which the rows
+// restore; a key that holds the row is shared by no two records, so its
+// runs of one key are in order already.
+template <typename RadixKey, typename Before>
+void RadixSortSpan(SortKey *lpKeys, DWORD dwKeys, const RadixKey &radixKey, Span span, SortKey *lpSpare,
+                   DWORD dwSpare)
+{
+    if (dwKeys <= INSERTION_MAX_KEYS) {
+        InsertionSort<Before>(lpKeys, dwKeys);
+        return;
+    }
+    if (span.uLow == span.uHigh) {
+        // One value: the rows decide, unless the key holds them already.
+        if constexpr (!RadixKey::bHoldsRow)
+            RadixSortSpan<RowImage, Before>(lpKeys, dwKeys, RowImage{}, SpanOf(lpKeys, dwKeys, RowImage{}),
+                                            lpSpare, dwSpare);
+        return;
+    }
+    if (dwKeys <= dwSpare) {
+        const SpanSplit<RadixKey> split(radixKey, span, SplitBitsFor(dwKeys));
+        ScatterByBucket(lpKeys, lpSpare, dwKeys, split);
+        ForEachBucket(lpSpare, dwKeys, radixKey, split, [&](DWORD dwStart, DWORD dwEnd, Span bucket) {
+            RadixSortInto<RadixKey, Before>(lpSpare + dwStart, lpKeys + dwStart, dwEnd - dwStart, radixKey,
+                                            bucket);
+        });
+        return;
+    }
+    DWORD dwEnd[RADIX_BUCKETS];
+    const DWORD dwBuckets = DistributeInPlace(lpKeys, dwKeys, radixKey, span, dwSpare, dwEnd);
+    DWORD dwStart = 0;
+    for (DWORD b = 0; b < dwBuckets; dwStart = dwEnd[b++]) {
+        const DWORD dwBucket = dwEnd[b] - dwStart;
+        if (dwBucket == 0) continue;
+        RadixSortSpan<RadixKey, Before>(lpKeys + dwStart, dwBucket, radixKey,
+                                        SpanOf(lpKeys + dwStart, dwBucket, radixKey), lpSpare, dwSpare);
+    }
 }
 
 // Keys already in order need nothing, keys in the reverse order of
@@ -268,15 +620,23 @@ bool PlaceOrderedKeys(SortKey *lpKeys, LONG nKeys, Before before)
     return true;
 }
 
-// Numbers: radix for many keys, an introsort (n log n, no memory) for few.
-template <typename Image, typename Before>
+// Numbers: radix for many keys, with a fifth of the key block as spare
+// space; an introsort, which takes no memory, for few.
+template <typename RadixKey, typename Before>
 void SortNumbers(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
 {
     if (PlaceOrderedKeys(lpKeys, nKeys, Before{})) return;
-    if (nKeys >= RADIX_MIN_KEYS)
-        RadixSort<Image>(lpContext, lpKeys, nKeys);
-    else
+    if (nKeys < RADIX_MIN_KEYS) {
         std::sort(lpKeys, lpKeys + nKeys, Before{});
+        return;
+    }
+    const DWORD dwKeys = static_cast<DWORD>(nKeys);
+    const DWORD dwSpare = dwKeys / RADIX_SPARE_SHARE;
+    auto *lpSpare = static_cast<SortKey *>(AllocateCounted(
+        lpContext, static_cast<std::int64_t>(dwSpare) * static_cast<std::int64_t>(sizeof(SortKey)), ALLOC_CALL));
+    if (!lpSpare) return;
+    const MeasuredKeys<RadixKey> measured = RadixKey::Measure(lpKeys, dwKeys);
+    RadixSortSpan<RadixKey, Before>(lpKeys, dwKeys, measured.radixKey, measured.span, lpSpare, dwSpare);
 }
 
 // Orders that compare texts: an introsort, n log n and no memory, with the
@@ -306,7 +666,7 @@ void SortConsistentKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys,
 {
     switch (order) {
     case ORDER_INTEGER:
-        SortNumbers<IntegerImage, IntegerBefore>(lpContext, lpKeys, nKeys);
+        SortNumbers<IntegerRowKey, IntegerBefore>(lpContext, lpKeys, nKeys);
         break;
     case ORDER_FLOAT:
         SortNumbers<FloatImage, FloatBefore>(lpContext, lpKeys, nKeys);

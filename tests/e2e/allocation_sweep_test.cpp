@@ -143,8 +143,8 @@ TEST_F(AllocationSweepTest, ArraySort)
               3);
 }
 
-// The radix sort of many numeric keys takes one block of the key block's
-// size beyond the key block, and nothing per key.
+// The radix sort of many numeric keys takes one block of a fifth of the
+// key block's size beyond the key block, and nothing per key.
 TEST_F(AllocationSweepTest, ArraySortOfManyKeys)
 {
     const ArrayHandle hIntegers = host.NewArray(

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -402,6 +403,10 @@ TEST_F(SortKeysTest, ClassifiesOnlyProvablyTotalOrders)
 
 enum class Column { Integers, WideIntegers, Floats, Texts, NumbersAndWords, WordsAndNumbers };
 
+// A range may start this far into a large array: its rows then cross 2^24,
+// so that keys of equal value differ in every byte of their rows.
+constexpr DWORD HIGH_FIRST_ROW = (DWORD{1} << 24) - 128;
+
 // A random column of a total order, its keys in row order (as the
 // gathering leaves them) over rows with gaps where keyless rows stood.
 // Few distinct values, so that ties by row are everywhere.
@@ -412,7 +417,7 @@ public:
     std::vector<SortKey> Make(Column column, DWORD nKeys)
     {
         std::vector<SortKey> keys;
-        DWORD dwRow = rng() % 3;
+        DWORD dwRow = (rng() % 4 ? 0 : HIGH_FIRST_ROW) + rng() % 3;
         const int nDistinct = 1 + static_cast<int>(rng() % (nKeys + 1));
         for (DWORD n = 0; n < nKeys; ++n, dwRow += 1 + rng() % 2)
             keys.push_back(Key(column, dwRow, nDistinct));
@@ -558,6 +563,35 @@ INSTANTIATE_TEST_SUITE_P(
                     ColumnCase{Column::NumbersAndWords, ORDER_NUMBERS_FIRST, "NumbersAndWords"},
                     ColumnCase{Column::WordsAndNumbers, ORDER_WORDS_FIRST, "WordsAndNumbers"}),
     [](const testing::TestParamInfo<ColumnCase> &info) { return info.param.lpszName; });
+
+// A run of one value as long as the radix sort's spare space, or one
+// record shorter or longer: only the runs that fit are copied through it.
+// The value stands apart from all others, so its records are one bucket
+// of the first split. Doubles of one value reach the sort by row as that
+// whole run; an integer's key holds its row, so a run too long for the
+// spare space is split again in place.
+TEST_F(FastSortTest, GiveTheQuickSortsArrangementForRunsAroundTheSpareSpacesSize)
+{
+    constexpr DWORD KEYS = 1000;
+    constexpr DWORD SPARE = KEYS / RADIX_SPARE_SHARE;
+    std::mt19937 rng(3);
+    for (DWORD dwRun : {SPARE - 1, SPARE, SPARE + 1}) {
+        std::vector<DWORD> rows(KEYS);
+        std::iota(rows.begin(), rows.end(), 0u);
+        std::shuffle(rows.begin(), rows.end(), rng);
+        std::vector<bool> inRun(KEYS, false);
+        for (DWORD n = 0; n < dwRun; ++n) inRun[rows[n]] = true;
+        std::vector<SortKey> ints, floats;
+        for (DWORD r = 0; r < KEYS; ++r) {
+            const LONG l = inRun[r] ? 0 : 100000000 + static_cast<LONG>(r) * 1000;
+            ints.push_back(Integer(r, l));
+            floats.push_back(Floating(r, l));
+        }
+        SCOPED_TRACE(dwRun);
+        ExpectSameAsQuickSort(ints, ORDER_INTEGER, 0);
+        ExpectSameAsQuickSort(floats, ORDER_FLOAT, 0);
+    }
+}
 
 // The arrangements the benchmarks time, through both ways of sorting.
 TEST_F(FastSortTest, GiveTheQuickSortsArrangementOnEveryBenchmarkArrangement)
@@ -772,24 +806,29 @@ TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
 }
 
 #ifndef _WIN32
-// The radix sort takes one call block the size of the key block and
-// nothing else; the comparison sorts take nothing at all.
-TEST_F(FastSortTest, AllocateAtMostOneBlockOfTheKeyBlocksSize)
+// The radix sort of many numbers takes one call block, a fifth of the key
+// block, and nothing else; the comparison sorts take nothing at all.
+TEST_F(FastSortTest, RadixTakesOneBlockOfAFifthOfTheKeyBlock)
 {
     constexpr LONG KEYS = 1000;
-    std::vector<SortKey> ints, words;
+    std::vector<SortKey> ints, floats, words;
     for (DWORD r = 0; r < KEYS; ++r) {
-        ints.push_back(Integer(r, static_cast<LONG>((r * 7919) % 613)));
-        words.push_back(Text(r, std::to_string((r * 7919) % 613)));
-        words.back().fType = WV_STRING;
+        const LONG l = static_cast<LONG>((r * 7919) % 613);
+        ints.push_back(Integer(r, l));
+        floats.push_back(Floating(r, l / 4.0));
+        words.push_back(Text(r, std::to_string(l)));
     }
-    platform::ResetAllocations();
-    const size_t nBefore = platform::LiveBytes();
-    SortConsistentKeys(Context(), ints.data(), KEYS, ORDER_INTEGER, 0);
-    EXPECT_EQ(platform::AllocationCount(), 1);
-    EXPECT_LE(platform::PeakBytes() - nBefore, KEYS * sizeof(SortKey) + 64);
+    for (const auto &[column, order] : {std::pair{ints, ORDER_INTEGER}, std::pair{floats, ORDER_FLOAT}}) {
+        std::vector<SortKey> keys = column;
+        platform::ResetAllocations();
+        const size_t nBefore = platform::LiveBytes();
+        SortConsistentKeys(Context(), keys.data(), KEYS, order, 0);
+        EXPECT_EQ(platform::AllocationCount(), 1) << "class " << order;
+        EXPECT_LE(platform::PeakBytes() - nBefore, KEYS / RADIX_SPARE_SHARE * sizeof(SortKey) + 64)
+            << "class " << order;
+        FreeMemChain(Context());
+    }
 
-    FreeMemChain(Context());
     platform::ResetAllocations();
     SortConsistentKeys(Context(), words.data(), KEYS, ORDER_TEXT, 0);
     SortConsistentKeys(Context(), ints.data(), RADIX_MIN_KEYS - 1, ORDER_INTEGER, 0);
