@@ -31,12 +31,13 @@ constexpr int NUMBER_TEXT_SIZE = std::max(LONG_TEXT_SIZE, DOUBLE_TEXT_SIZE);
 // time: 256 buckets, whose counts and ends take two kilobytes of stack.
 constexpr int RADIX_BITS = 8;
 constexpr int RADIX_BUCKETS = 1 << RADIX_BITS;
-// A split aims at buckets of about 2^2 records, which insertion finishes in
-// a few moves; larger ones would cost more moves than a split saves.
-constexpr int BUCKET_TARGET_BITS = 2;
 // A run this short is finished by insertion: its few moves cost less than
-// counting it into buckets again.
+// counting it into buckets.
 constexpr DWORD INSERTION_MAX_KEYS = 16;
+// The narrowest digit of the radix sort through the spare space: 16
+// buckets, for short runs whose counts would otherwise cost more than
+// their moves.
+constexpr int LSD_MIN_DIGIT_BITS = 4;
 // Records fetched ahead of the next place of a bucket while distributing
 // in place: two cache lines, so that the place is at hand when the
 // bucket's turn comes again.
@@ -215,86 +216,42 @@ struct GroupedBefore {
     }
 };
 
-// The radix sort orders records by an unsigned 64-bit key made from each,
-// whose order is the records' order as far as their values go. A key made
-// with its row (bHoldsRow) is never shared, since every row has one
-// record; records of an equal key without the row are then ordered by row.
+// The radix sort orders records by an unsigned 64-bit image of their
+// value, whose order is the values' order; records of an equal image are
+// then put in order by their rows, which never tie.
 
-// The least and the greatest radix key of a run of records.
+// The least and the greatest image of a run of records.
 struct Span {
     std::uint64_t uLow;
     std::uint64_t uHigh;
 };
 
-template <typename RadixKey>
-Span SpanOf(const SortKey *lpKeys, DWORD dwKeys, const RadixKey &radixKey)
+template <typename Image>
+Span SpanOf(const SortKey *lpKeys, DWORD dwKeys, const Image &image)
 {
-    Span span = {radixKey(lpKeys[0]), radixKey(lpKeys[0])};
+    Span span = {image(lpKeys[0]), image(lpKeys[0])};
     for (DWORD n = 1; n < dwKeys; ++n) {
-        const std::uint64_t u = radixKey(lpKeys[n]);
+        const std::uint64_t u = image(lpKeys[n]);
         span.uLow = std::min(span.uLow, u);
         span.uHigh = std::max(span.uHigh, u);
     }
     return span;
 }
 
-// A radix key made for a block of records, and a span that holds every key
-// it makes there.
-template <typename RadixKey>
-struct MeasuredKeys {
-    RadixKey radixKey;
-    Span span;
-};
-
-// An integer's radix key: its value's offset from the block's least value,
-// then its row's offset from the least row, side by side (32 bits at most
-// each, so both fit).
-class IntegerRowKey {
-public:
-    static constexpr bool bHoldsRow = true;
-
-    // One pass for the least and greatest value and row.
-    static MeasuredKeys<IntegerRowKey> Measure(const SortKey *lpKeys, DWORD dwKeys)
-    {
-        IntegerRowKey radixKey;
-        radixKey.dwLow = ValueOf(lpKeys[0]);
-        radixKey.dwRowLow = lpKeys[0].dwRow;
-        DWORD dwHigh = radixKey.dwLow;
-        DWORD dwRowHigh = radixKey.dwRowLow;
-        for (DWORD n = 1; n < dwKeys; ++n) {
-            radixKey.dwLow = std::min(radixKey.dwLow, ValueOf(lpKeys[n]));
-            dwHigh = std::max(dwHigh, ValueOf(lpKeys[n]));
-            radixKey.dwRowLow = std::min(radixKey.dwRowLow, lpKeys[n].dwRow);
-            dwRowHigh = std::max(dwRowHigh, lpKeys[n].dwRow);
-        }
-        const DWORD dwRowWidth = dwRowHigh - radixKey.dwRowLow;
-        radixKey.nRowBits = static_cast<int>(std::bit_width(dwRowWidth));
-        return {radixKey, {0, (std::uint64_t{dwHigh - radixKey.dwLow} << radixKey.nRowBits) | dwRowWidth}};
-    }
+// An integer as an unsigned number of the same order.
+struct IntegerImage {
+    static constexpr bool bRowImage = false;
 
     std::uint64_t operator()(const SortKey &key) const
     {
-        return (std::uint64_t{ValueOf(key) - dwLow} << nRowBits) | (key.dwRow - dwRowLow);
+        return static_cast<DWORD>(key.lValue) ^ INTEGER_SIGN;
     }
-
-private:
-    // The value as an unsigned number of the same order.
-    static DWORD ValueOf(const SortKey &key) { return static_cast<DWORD>(key.lValue) ^ INTEGER_SIGN; }
-
-    DWORD dwLow = 0;
-    DWORD dwRowLow = 0;
-    int nRowBits = 0;
 };
 
 // A double's bits as an unsigned number of the same order; negative zero
 // is made zero first, since the two are equal and tie by row.
 struct FloatImage {
-    static constexpr bool bHoldsRow = false;
-
-    static MeasuredKeys<FloatImage> Measure(const SortKey *lpKeys, DWORD dwKeys)
-    {
-        return {FloatImage{}, SpanOf(lpKeys, dwKeys, FloatImage{})};
-    }
+    static constexpr bool bRowImage = false;
 
     std::uint64_t operator()(const SortKey &key) const
     {
@@ -308,9 +265,9 @@ struct FloatImage {
     }
 };
 
-// The row alone: it orders the records of one value.
+// The row: it orders the records of one value, and no two records share it.
 struct RowImage {
-    static constexpr bool bHoldsRow = true;
+    static constexpr bool bRowImage = true;
 
     std::uint64_t operator()(const SortKey &key) const { return key.dwRow; }
 };
@@ -328,60 +285,55 @@ void InsertionSort(SortKey *lpKeys, DWORD dwKeys)
     }
 }
 
-// Bits enough to split a run into buckets of about 2^BUCKET_TARGET_BITS
-// records, at least one and at most RADIX_BITS.
-int SplitBitsFor(DWORD dwKeys)
-{
-    return std::clamp(static_cast<int>(std::bit_width(dwKeys)) - BUCKET_TARGET_BITS, 1, RADIX_BITS);
-}
-
-// A run split by the top nBits bits in which its radix keys differ:
-// bucket (key - uLow) >> nShift, of dwBuckets. Every key of the run lies
-// in span; each bucket spans below 2^nShift keys, nBits bits fewer than
-// the run (or holds one key).
-template <typename RadixKey>
+// A run split by the top RADIX_BITS bits in which its images differ:
+// bucket (image - uLow) >> nShift, of dwBuckets. Every image of the run
+// lies in span; each bucket spans below 2^nShift images, RADIX_BITS bits
+// fewer than the run (or holds one image).
+template <typename Image>
 class SpanSplit {
 public:
-    SpanSplit(const RadixKey &radixKey, const Span &span, int nBits) : radixKey(radixKey), uLow(span.uLow)
+    SpanSplit(const Image &image, const Span &span) : image(image), uLow(span.uLow)
     {
         const std::uint64_t uWidth = span.uHigh - span.uLow;
-        nShift = std::max(0, static_cast<int>(std::bit_width(uWidth)) - nBits);
+        nShift = std::max(0, static_cast<int>(std::bit_width(uWidth)) - RADIX_BITS);
         dwBuckets = static_cast<DWORD>(uWidth >> nShift) + 1;
     }
 
-    DWORD operator()(const SortKey &key) const { return static_cast<DWORD>((radixKey(key) - uLow) >> nShift); }
+    DWORD operator()(const SortKey &key) const { return static_cast<DWORD>((image(key) - uLow) >> nShift); }
 
     DWORD dwBuckets;
 
 private:
-    RadixKey radixKey;
+    Image image;
     std::uint64_t uLow;
     int nShift;
 };
 
-// A split of a large run that follows where its keys lie: the run's span
-// cut into RADIX_BUCKETS coarse parts, and each part that holds keys given
+// A split that follows where a run's images lie: the run's span cut into
+// RADIX_BUCKETS coarse parts, and each part that holds images given
 // buckets of its own over its own span, in proportion to its records. The
 // doubles of a column crowd into the few coarse parts of the exponents in
-// use, which then still share out all the buckets among them.
-template <typename RadixKey>
+// use, which then still share out all the buckets among them. Each bucket
+// spans less than a coarse part, RADIX_BITS bits fewer than the run.
+template <typename Image>
 class FittedSplit {
 public:
-    FittedSplit(const SortKey *lpKeys, DWORD dwKeys, const RadixKey &radixKey, const Span &span)
-        : coarse(radixKey, span, RADIX_BITS), radixKey(radixKey)
+    FittedSplit(const SortKey *lpKeys, DWORD dwKeys, const Image &image, const Span &span)
+        : coarse(image, span), image(image)
     {
         DWORD dwCount[RADIX_BUCKETS] = {};
         Span parts[RADIX_BUCKETS];
         for (DWORD n = 0; n < dwKeys; ++n) {
             const DWORD c = coarse(lpKeys[n]);
-            const std::uint64_t u = radixKey(lpKeys[n]);
-            parts[c] = dwCount[c]++ ? Span{std::min(parts[c].uLow, u), std::max(parts[c].uHigh, u)} : Span{u, u};
+            const std::uint64_t u = image(lpKeys[n]);
+            parts[c] = dwCount[c]++ ? Span{std::min(parts[c].uLow, u), std::max(parts[c].uHigh, u)}
+                                    : Span{u, u};
         }
         DWORD dwParts = 0;
         for (DWORD c = 0; c < coarse.dwBuckets; ++c) dwParts += dwCount[c] != 0;
-        // A part of m records gets the power of two at or below
-        // 1 + m * (RADIX_BUCKETS - parts) / n buckets, so that all the
-        // parts together get at most RADIX_BUCKETS.
+        // A part of m records gets at most 1 + m * (RADIX_BUCKETS - parts) / n
+        // buckets (a power of two of them), so all the parts together get at
+        // most RADIX_BUCKETS.
         dwBuckets = 0;
         for (DWORD c = 0; c < coarse.dwBuckets; ++c) {
             dwBase[c] = dwBuckets;
@@ -399,14 +351,14 @@ public:
     DWORD operator()(const SortKey &key) const
     {
         const DWORD c = coarse(key);
-        return dwBase[c] + static_cast<DWORD>((radixKey(key) - uLowOf[c]) >> nShiftOf[c]);
+        return dwBase[c] + static_cast<DWORD>((image(key) - uLowOf[c]) >> nShiftOf[c]);
     }
 
     DWORD dwBuckets;
 
 private:
-    SpanSplit<RadixKey> coarse;
-    RadixKey radixKey;
+    SpanSplit<Image> coarse;
+    Image image;
     DWORD dwBase[RADIX_BUCKETS];
     std::uint64_t uLowOf[RADIX_BUCKETS];
     int nShiftOf[RADIX_BUCKETS];
@@ -474,105 +426,100 @@ void DistributeByBucket(SortKey *lpKeys, DWORD dwKeys, const Bucketer &bucketOf,
 // Distributes a run in place and leaves the ends of its buckets in dwEnd;
 // returns the number of buckets. Split by the top bits of the span while
 // every bucket then fits the spare space; otherwise by a split fitted to
-// where the keys lie, since each bucket still too long would cost another
-// pass of exchanges.
-template <typename RadixKey>
-DWORD DistributeInPlace(SortKey *lpKeys, DWORD dwKeys, const RadixKey &radixKey, const Span &span,
-                        DWORD dwSpare, DWORD *dwEnd)
+// where the images lie, since each bucket still too long would cost
+// another pass of exchanges.
+template <typename Image>
+DWORD DistributeInPlace(SortKey *lpKeys, DWORD dwKeys, const Image &image, const Span &span, DWORD dwSpare,
+                        DWORD *dwEnd)
 {
-    const SpanSplit<RadixKey> split(radixKey, span, RADIX_BITS);
+    const SpanSplit<Image> split(image, span);
     CountBuckets(lpKeys, dwKeys, split, dwEnd);
     if (*std::max_element(dwEnd, dwEnd + split.dwBuckets) <= dwSpare) {
         DistributeByBucket(lpKeys, dwKeys, split, dwEnd);
         return split.dwBuckets;
     }
-    const FittedSplit<RadixKey> fitted(lpKeys, dwKeys, radixKey, span);
+    const FittedSplit<Image> fitted(lpKeys, dwKeys, image, span);
     CountBuckets(lpKeys, dwKeys, fitted, dwEnd);
     DistributeByBucket(lpKeys, dwKeys, fitted, dwEnd);
     return fitted.dwBuckets;
 }
 
-// Copies every record of a run into its bucket's part of lpTo, in order:
-// afterwards the buckets stand there in order, each a contiguous run.
-template <typename Bucketer>
-void ScatterByBucket(const SortKey *lpFrom, SortKey *lpTo, DWORD dwKeys, const Bucketer &bucketOf)
+// A stable least-significant-digit radix sort of a run through the spare
+// space, which holds at least as many records: digits of the image's
+// offset from the span's least, lowest first, each wide enough that its
+// counts cost little beside the run; a digit that every record shares is
+// skipped, its pass would move nothing. The run ends where it started.
+template <typename Image>
+void LsdSortThroughSpare(SortKey *lpKeys, SortKey *lpSpare, DWORD dwKeys, const Image &image,
+                         const Span &span)
 {
-    DWORD dwNext[RADIX_BUCKETS];
-    std::fill_n(dwNext, bucketOf.dwBuckets, 0);
-    for (DWORD n = 0; n < dwKeys; ++n) ++dwNext[bucketOf(lpFrom[n])];
-    DWORD dwStart = 0;
-    for (DWORD b = 0; b < bucketOf.dwBuckets; ++b) {
-        const DWORD dwCount = dwNext[b];
-        dwNext[b] = dwStart;
-        dwStart += dwCount;
+    const int nDigitBits =
+        std::clamp(static_cast<int>(std::bit_width(dwKeys)) - 1, LSD_MIN_DIGIT_BITS, RADIX_BITS);
+    const int nWidthBits = static_cast<int>(std::bit_width(span.uHigh - span.uLow));
+    const int nDigits = (nWidthBits + nDigitBits - 1) / nDigitBits;
+    const DWORD dwDigitBuckets = DWORD{1} << nDigitBits;
+    // Counts of every digit, taken in one pass. An offset has 64 bits at
+    // most, and digits of b bits need (64 / b rounded up) << b counts,
+    // which grows with b: the widest digits need the most.
+    DWORD dwCount[(64 / RADIX_BITS) << RADIX_BITS];
+    std::fill_n(dwCount, static_cast<DWORD>(nDigits) * dwDigitBuckets, 0);
+    for (DWORD n = 0; n < dwKeys; ++n) {
+        const std::uint64_t u = image(lpKeys[n]) - span.uLow;
+        for (int d = 0; d < nDigits; ++d)
+            ++dwCount[d * dwDigitBuckets + ((u >> (d * nDigitBits)) & (dwDigitBuckets - 1))];
     }
-    for (DWORD n = 0; n < dwKeys; ++n) lpTo[dwNext[bucketOf(lpFrom[n])]++] = lpFrom[n];
+    const std::uint64_t uFirst = image(lpKeys[0]) - span.uLow;
+    SortKey *lpFrom = lpKeys;
+    SortKey *lpTo = lpSpare;
+    for (int d = 0; d < nDigits; ++d) {
+        const int nShift = d * nDigitBits;
+        DWORD *lpCount = dwCount + d * dwDigitBuckets;
+        if (lpCount[(uFirst >> nShift) & (dwDigitBuckets - 1)] == dwKeys) continue;
+        DWORD dwStart = 0;
+        for (DWORD b = 0; b < dwDigitBuckets; ++b) {
+            const DWORD dwHere = lpCount[b];
+            lpCount[b] = dwStart;
+            dwStart += dwHere;
+        }
+        for (DWORD n = 0; n < dwKeys; ++n)
+            lpTo[lpCount[((image(lpFrom[n]) - span.uLow) >> nShift) & (dwDigitBuckets - 1)]++] = lpFrom[n];
+        std::swap(lpFrom, lpTo);
+    }
+    if (lpFrom != lpKeys) std::copy_n(lpFrom, dwKeys, lpKeys);
 }
 
-// Calls sortBucket(dwStart, dwEnd, span) for each bucket of a distributed
-// run, found by a scan that also takes the bucket's span; the scan stops
-// at the run's end.
-template <typename RadixKey, typename Bucketer, typename SortBucket>
-void ForEachBucket(const SortKey *lpKeys, DWORD dwKeys, const RadixKey &radixKey, const Bucketer &bucketOf,
-                   SortBucket sortBucket)
+template <typename Image, typename Before>
+void RadixSortSpan(SortKey *lpKeys, DWORD dwKeys, const Image &image, Span span, SortKey *lpSpare,
+                   DWORD dwSpare);
+
+// Puts the records of each run of one image, which a sort by image alone
+// leaves in any order, in order by row.
+template <typename Image, typename Before>
+void OrderTiesByRow(SortKey *lpKeys, DWORD dwKeys, const Image &image, SortKey *lpSpare, DWORD dwSpare)
 {
     for (DWORD dwStart = 0; dwStart < dwKeys;) {
-        const DWORD dwBucket = bucketOf(lpKeys[dwStart]);
-        Span bucket = {radixKey(lpKeys[dwStart]), radixKey(lpKeys[dwStart])};
+        const std::uint64_t u = image(lpKeys[dwStart]);
         DWORD dwEnd = dwStart + 1;
-        for (; dwEnd < dwKeys && bucketOf(lpKeys[dwEnd]) == dwBucket; ++dwEnd) {
-            const std::uint64_t u = radixKey(lpKeys[dwEnd]);
-            bucket.uLow = std::min(bucket.uLow, u);
-            bucket.uHigh = std::max(bucket.uHigh, u);
-        }
-        sortBucket(dwStart, dwEnd, bucket);
+        while (dwEnd < dwKeys && image(lpKeys[dwEnd]) == u) ++dwEnd;
+        const DWORD dwRun = dwEnd - dwStart;
+        if (dwRun > 1)
+            RadixSortSpan<RowImage, Before>(lpKeys + dwStart, dwRun, RowImage{},
+                                            SpanOf(lpKeys + dwStart, dwRun, RowImage{}), lpSpare, dwSpare);
         dwStart = dwEnd;
     }
 }
 
-template <typename RadixKey, typename Before>
-void RadixSortSpan(SortKey *lpKeys, DWORD dwKeys, const RadixKey &radixKey, Span span, SortKey *lpSpare,
-                   DWORD dwSpare);
-
-// Sorts the run at lpFrom into lpTo, the same number of records, taking
-// lpFrom as the spare space of its buckets.
-template <typename RadixKey, typename Before>
-void RadixSortInto(SortKey *lpFrom, SortKey *lpTo, DWORD dwKeys, const RadixKey &radixKey, Span span)
-{
-    if (dwKeys <= INSERTION_MAX_KEYS) {
-        std::copy_n(lpFrom, dwKeys, lpTo);
-        InsertionSort<Before>(lpTo, dwKeys);
-        return;
-    }
-    // One value: the rows decide, unless the key holds them already.
-    if constexpr (!RadixKey::bHoldsRow) {
-        if (span.uLow == span.uHigh) {
-            RadixSortInto<RowImage, Before>(lpFrom, lpTo, dwKeys, RowImage{}, SpanOf(lpFrom, dwKeys, RowImage{}));
-            return;
-        }
-    }
-    const SpanSplit<RadixKey> split(radixKey, span, SplitBitsFor(dwKeys));
-    ScatterByBucket(lpFrom, lpTo, dwKeys, split);
-    ForEachBucket(lpTo, dwKeys, radixKey, split, [&](DWORD dwStart, DWORD dwEnd, Span bucket) {
-        RadixSortSpan<RadixKey, Before>(lpTo + dwStart, dwEnd - dwStart, radixKey, bucket, lpFrom + dwStart,
-                                        dwEnd - dwStart);
-    });
-}
-
-// A most-significant-digit radix sort of a run whose radix keys lie in
-// span, in place. The run is split by the top bits in which its keys
-// differ, and each bucket is sorted the same way: a run that fits the
-// spare space is copied there bucket by bucket and its buckets sorted
-// back, a longer one is distributed in place. A run longer than
-// INSERTION_MAX_KEYS is split by three bits at least (by eight in place),
-// and its buckets span that many bits fewer, so of the 96 bits of a key
-// and a row a chain of levels uses up three or more each: at most 32
-// levels, of which at most 12 in place hold a kilobyte of bucket ends.
-// Records of equal key may change their order on the way, which the rows
-// restore; a key that holds the row is shared by no two records, so its
-// runs of one key are in order already.
-template <typename RadixKey, typename Before>
-void RadixSortSpan(SortKey *lpKeys, DWORD dwKeys, const RadixKey &radixKey, Span span, SortKey *lpSpare,
+// Sorts a run whose images lie in span, in place, into the order of value
+// and then row. A short run by insertion; one that fits the spare space by
+// a radix sort through it, its ties then ordered by row; a longer one is
+// split in place by the top bits in which its images differ and each
+// bucket sorted the same way. A run of one image is sorted by row. Each
+// split in place reaches RADIX_BITS bits further down, so at most 12 of
+// them (a 64-bit image, then a 32-bit row) hold a kilobyte of bucket ends
+// on the stack at once, beside the counts (8 kilobytes) of the radix sort
+// through the spare space at the bottom.
+template <typename Image, typename Before>
+void RadixSortSpan(SortKey *lpKeys, DWORD dwKeys, const Image &image, Span span, SortKey *lpSpare,
                    DWORD dwSpare)
 {
     if (dwKeys <= INSERTION_MAX_KEYS) {
@@ -580,29 +527,26 @@ void RadixSortSpan(SortKey *lpKeys, DWORD dwKeys, const RadixKey &radixKey, Span
         return;
     }
     if (span.uLow == span.uHigh) {
-        // One value: the rows decide, unless the key holds them already.
-        if constexpr (!RadixKey::bHoldsRow)
+        // Rows never tie, so a run of one row is a single record.
+        if constexpr (!Image::bRowImage)
             RadixSortSpan<RowImage, Before>(lpKeys, dwKeys, RowImage{}, SpanOf(lpKeys, dwKeys, RowImage{}),
                                             lpSpare, dwSpare);
         return;
     }
     if (dwKeys <= dwSpare) {
-        const SpanSplit<RadixKey> split(radixKey, span, SplitBitsFor(dwKeys));
-        ScatterByBucket(lpKeys, lpSpare, dwKeys, split);
-        ForEachBucket(lpSpare, dwKeys, radixKey, split, [&](DWORD dwStart, DWORD dwEnd, Span bucket) {
-            RadixSortInto<RadixKey, Before>(lpSpare + dwStart, lpKeys + dwStart, dwEnd - dwStart, radixKey,
-                                            bucket);
-        });
+        LsdSortThroughSpare(lpKeys, lpSpare, dwKeys, image, span);
+        if constexpr (!Image::bRowImage)
+            OrderTiesByRow<Image, Before>(lpKeys, dwKeys, image, lpSpare, dwSpare);
         return;
     }
     DWORD dwEnd[RADIX_BUCKETS];
-    const DWORD dwBuckets = DistributeInPlace(lpKeys, dwKeys, radixKey, span, dwSpare, dwEnd);
+    const DWORD dwBuckets = DistributeInPlace(lpKeys, dwKeys, image, span, dwSpare, dwEnd);
     DWORD dwStart = 0;
     for (DWORD b = 0; b < dwBuckets; dwStart = dwEnd[b++]) {
         const DWORD dwBucket = dwEnd[b] - dwStart;
         if (dwBucket == 0) continue;
-        RadixSortSpan<RadixKey, Before>(lpKeys + dwStart, dwBucket, radixKey,
-                                        SpanOf(lpKeys + dwStart, dwBucket, radixKey), lpSpare, dwSpare);
+        RadixSortSpan<Image, Before>(lpKeys + dwStart, dwBucket, image,
+                                     SpanOf(lpKeys + dwStart, dwBucket, image), lpSpare, dwSpare);
     }
 }
 
@@ -622,7 +566,7 @@ bool PlaceOrderedKeys(SortKey *lpKeys, LONG nKeys, Before before)
 
 // Numbers: radix for many keys, with a fifth of the key block as spare
 // space; an introsort, which takes no memory, for few.
-template <typename RadixKey, typename Before>
+template <typename Image, typename Before>
 void SortNumbers(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
 {
     if (PlaceOrderedKeys(lpKeys, nKeys, Before{})) return;
@@ -632,11 +576,10 @@ void SortNumbers(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
     }
     const DWORD dwKeys = static_cast<DWORD>(nKeys);
     const DWORD dwSpare = dwKeys / RADIX_SPARE_SHARE;
-    auto *lpSpare = static_cast<SortKey *>(AllocateCounted(
-        lpContext, static_cast<std::int64_t>(dwSpare) * static_cast<std::int64_t>(sizeof(SortKey)), ALLOC_CALL));
+    const std::int64_t llSpareSize = std::int64_t{dwSpare} * static_cast<std::int64_t>(sizeof(SortKey));
+    auto *lpSpare = static_cast<SortKey *>(AllocateCounted(lpContext, llSpareSize, ALLOC_CALL));
     if (!lpSpare) return;
-    const MeasuredKeys<RadixKey> measured = RadixKey::Measure(lpKeys, dwKeys);
-    RadixSortSpan<RadixKey, Before>(lpKeys, dwKeys, measured.radixKey, measured.span, lpSpare, dwSpare);
+    RadixSortSpan<Image, Before>(lpKeys, dwKeys, Image{}, SpanOf(lpKeys, dwKeys, Image{}), lpSpare, dwSpare);
 }
 
 // Orders that compare texts: an introsort, n log n and no memory, with the
@@ -666,7 +609,7 @@ void SortConsistentKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys,
 {
     switch (order) {
     case ORDER_INTEGER:
-        SortNumbers<IntegerRowKey, IntegerBefore>(lpContext, lpKeys, nKeys);
+        SortNumbers<IntegerImage, IntegerBefore>(lpContext, lpKeys, nKeys);
         break;
     case ORDER_FLOAT:
         SortNumbers<FloatImage, FloatBefore>(lpContext, lpKeys, nKeys);

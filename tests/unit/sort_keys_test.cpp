@@ -565,11 +565,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ColumnCase> &info) { return info.param.lpszName; });
 
 // A run of one value as long as the radix sort's spare space, or one
-// record shorter or longer: only the runs that fit are copied through it.
+// record shorter or longer: only the runs that fit are sorted through it.
 // The value stands apart from all others, so its records are one bucket
-// of the first split. Doubles of one value reach the sort by row as that
-// whole run; an integer's key holds its row, so a run too long for the
-// spare space is split again in place.
+// of the first split, which is then sorted by row as one run.
 TEST_F(FastSortTest, GiveTheQuickSortsArrangementForRunsAroundTheSpareSpacesSize)
 {
     constexpr DWORD KEYS = 1000;
@@ -782,7 +780,8 @@ TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
         const std::vector<SortKey> keys(lpKeys, lpKeys + nUsable);
         for (const SortKey &key : keys) {
             if (!(key.fType & WV_STRING) || (elements[key.dwRow].fType & WV_STRING)) continue;
-            ASSERT_STREQ(key.lpString, NumberText(key).c_str()) << "trial " << nTrial << ", row " << key.dwRow;
+            ASSERT_STREQ(key.lpString, NumberText(key).c_str())
+                << "trial " << nTrial << ", row " << key.dwRow;
             ++nNumberTexts;
         }
         if (nUsable >= 2) ++nSeen[ClassifyKeys(keys.data(), nUsable, bCaseBlind)];
