@@ -492,6 +492,17 @@ template <typename Image, typename Before>
 void RadixSortSpan(SortKey *lpKeys, DWORD dwKeys, const Image &image, Span span, SortKey *lpSpare,
                    DWORD dwSpare);
 
+// Sorts a run of any length, measuring its span only when it is too long
+// for insertion.
+template <typename Image, typename Before>
+void SortRun(SortKey *lpKeys, DWORD dwKeys, const Image &image, SortKey *lpSpare, DWORD dwSpare)
+{
+    if (dwKeys <= INSERTION_MAX_KEYS)
+        InsertionSort<Before>(lpKeys, dwKeys);
+    else
+        RadixSortSpan<Image, Before>(lpKeys, dwKeys, image, SpanOf(lpKeys, dwKeys, image), lpSpare, dwSpare);
+}
+
 // Puts the records of each run of one image, which a sort by image alone
 // leaves in any order, in order by row.
 template <typename Image, typename Before>
@@ -501,36 +512,28 @@ void OrderTiesByRow(SortKey *lpKeys, DWORD dwKeys, const Image &image, SortKey *
         const std::uint64_t u = image(lpKeys[dwStart]);
         DWORD dwEnd = dwStart + 1;
         while (dwEnd < dwKeys && image(lpKeys[dwEnd]) == u) ++dwEnd;
-        const DWORD dwRun = dwEnd - dwStart;
-        if (dwRun > 1)
-            RadixSortSpan<RowImage, Before>(lpKeys + dwStart, dwRun, RowImage{},
-                                            SpanOf(lpKeys + dwStart, dwRun, RowImage{}), lpSpare, dwSpare);
+        SortRun<RowImage, Before>(lpKeys + dwStart, dwEnd - dwStart, RowImage{}, lpSpare, dwSpare);
         dwStart = dwEnd;
     }
 }
 
-// Sorts a run whose images lie in span, in place, into the order of value
-// and then row. A short run by insertion; one that fits the spare space by
-// a radix sort through it, its ties then ordered by row; a longer one is
-// split in place by the top bits in which its images differ and each
-// bucket sorted the same way. A run of one image is sorted by row. Each
-// split in place reaches RADIX_BITS bits further down, so at most 12 of
-// them (a 64-bit image, then a 32-bit row) hold a kilobyte of bucket ends
-// on the stack at once, beside the counts (8 kilobytes) of the radix sort
-// through the spare space at the bottom.
+// Sorts a run longer than INSERTION_MAX_KEYS whose images lie in span, in
+// place, into the order of value and then row. A run that fits the spare
+// space by a radix sort through it, its ties then ordered by row; one too
+// long for it is split in place by the top bits in which its images
+// differ, and each bucket sorted the same way. A run of one image is
+// sorted by row. Each split in place reaches RADIX_BITS bits further down,
+// so at most 12 of them (a 64-bit image, then a 32-bit row) hold a
+// kilobyte of bucket ends on the stack at once, beside the counts (8
+// kilobytes) of the radix sort through the spare space at the bottom.
 template <typename Image, typename Before>
 void RadixSortSpan(SortKey *lpKeys, DWORD dwKeys, const Image &image, Span span, SortKey *lpSpare,
                    DWORD dwSpare)
 {
-    if (dwKeys <= INSERTION_MAX_KEYS) {
-        InsertionSort<Before>(lpKeys, dwKeys);
-        return;
-    }
     if (span.uLow == span.uHigh) {
         // Rows never tie, so a run of one row is a single record.
         if constexpr (!Image::bRowImage)
-            RadixSortSpan<RowImage, Before>(lpKeys, dwKeys, RowImage{}, SpanOf(lpKeys, dwKeys, RowImage{}),
-                                            lpSpare, dwSpare);
+            SortRun<RowImage, Before>(lpKeys, dwKeys, RowImage{}, lpSpare, dwSpare);
         return;
     }
     if (dwKeys <= dwSpare) {
@@ -542,12 +545,8 @@ void RadixSortSpan(SortKey *lpKeys, DWORD dwKeys, const Image &image, Span span,
     DWORD dwEnd[RADIX_BUCKETS];
     const DWORD dwBuckets = DistributeInPlace(lpKeys, dwKeys, image, span, dwSpare, dwEnd);
     DWORD dwStart = 0;
-    for (DWORD b = 0; b < dwBuckets; dwStart = dwEnd[b++]) {
-        const DWORD dwBucket = dwEnd[b] - dwStart;
-        if (dwBucket == 0) continue;
-        RadixSortSpan<Image, Before>(lpKeys + dwStart, dwBucket, image,
-                                     SpanOf(lpKeys + dwStart, dwBucket, image), lpSpare, dwSpare);
-    }
+    for (DWORD b = 0; b < dwBuckets; dwStart = dwEnd[b++])
+        SortRun<Image, Before>(lpKeys + dwStart, dwEnd[b] - dwStart, image, lpSpare, dwSpare);
 }
 
 // Keys already in order need nothing, keys in the reverse order of
@@ -579,7 +578,7 @@ void SortNumbers(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
     const std::int64_t llSpareSize = std::int64_t{dwSpare} * static_cast<std::int64_t>(sizeof(SortKey));
     auto *lpSpare = static_cast<SortKey *>(AllocateCounted(lpContext, llSpareSize, ALLOC_CALL));
     if (!lpSpare) return;
-    RadixSortSpan<Image, Before>(lpKeys, dwKeys, Image{}, SpanOf(lpKeys, dwKeys, Image{}), lpSpare, dwSpare);
+    SortRun<Image, Before>(lpKeys, dwKeys, Image{}, lpSpare, dwSpare);
 }
 
 // Orders that compare texts: an introsort, n log n and no memory, with the
