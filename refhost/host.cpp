@@ -167,12 +167,54 @@ Host::~Host()
     if (bInitialized) Terminate();
 }
 
+// The chosen state is loaded last before the entry and read first after it,
+// so that nothing of the host's own runs in between.
+template <typename Entry>
+LONG Host::EnterExtender(Entry &&entry)
+{
+    if (!bCallState) return entry();
+    const FloatState ownState = FloatState::Current();
+    bInExtender = true;
+    callState.Load();
+    const LONG nAnswer = entry();
+    const FloatState returnState = FloatState::Current();
+    ownState.Load();
+    bInExtender = false;
+    ++floatChecks.nReturns;
+    NoteFloatState(returnState);
+    return nAnswer;
+}
+
+void Host::RunCallsIn(const FloatState &state)
+{
+    bCallState = true;
+    callState = state;
+    floatChecks = FloatChecks{};
+}
+
+// A callback's first act, before any floating work of the host's own.
+void Host::CheckFloatState()
+{
+    if (!bCallState || !bInExtender) return;
+    const FloatState found = FloatState::Current();
+    ++floatChecks.nCallbacks;
+    NoteFloatState(found);
+}
+
+void Host::NoteFloatState(const FloatState &found)
+{
+    if (!found.SameModes(callState) && floatChecks.nMismatches++ == 0)
+        floatChecks.firstMismatch = found;
+}
+
 LONG Host::Initialize(const ExtenderModule &module, std::string *lpsMessage, LONG nBufferSize)
 {
     lpModule = &module;
     std::string sBuffer(nBufferSize > 0 ? static_cast<std::size_t>(nBufferSize) : 1, '\0');
-    LONG nAnswer = module.Extender2()(0, 0, 0, static_cast<DWORD>(CODE_INITIALIZE), nullptr,
-                                      &services, &lpContext, sBuffer.data(), nBufferSize, nullptr);
+    LONG nAnswer = EnterExtender([&] {
+        return module.Extender2()(0, 0, 0, static_cast<DWORD>(CODE_INITIALIZE), nullptr, &services,
+                                  &lpContext, sBuffer.data(), nBufferSize, nullptr);
+    });
     if (lpsMessage) *lpsMessage = sBuffer.c_str();
     bInitialized = nAnswer != -1;
     return nAnswer;
@@ -181,8 +223,10 @@ LONG Host::Initialize(const ExtenderModule &module, std::string *lpsMessage, LON
 LONG Host::EnumerateEntry(LONG nEntry, CommandExt *lpRecord)
 {
     if (!lpModule) throw std::logic_error("enumeration before initialization");
-    return lpModule->Extender2()(0, 0, 0, static_cast<DWORD>(CODE_ENUMERATE), nullptr, &services,
-                                 &lpContext, lpRecord, nEntry, nullptr);
+    return EnterExtender([&] {
+        return lpModule->Extender2()(0, 0, 0, static_cast<DWORD>(CODE_ENUMERATE), nullptr,
+                                     &services, &lpContext, lpRecord, nEntry, nullptr);
+    });
 }
 
 std::vector<CommandExt> Host::Enumerate()
@@ -202,8 +246,10 @@ LONG Host::Terminate()
 {
     if (!bInitialized) throw std::logic_error("termination without initialization");
     bInitialized = false;
-    return lpModule->Extender2()(0, 0, 0, static_cast<DWORD>(CODE_TERMINATE), nullptr, &services,
-                                 &lpContext, nullptr, 0, nullptr);
+    return EnterExtender([&] {
+        return lpModule->Extender2()(0, 0, 0, static_cast<DWORD>(CODE_TERMINATE), nullptr,
+                                     &services, &lpContext, nullptr, 0, nullptr);
+    });
 }
 
 // Argument records and their texts are compared before and after the call:
@@ -224,9 +270,11 @@ Outcome Host::CallWith(LONG nCode, const std::vector<Value> &args)
 
     WilValue vvError;
     std::memset(&vvError, 0, sizeof vvError);
-    current.nReturned = lpModule->Extender2()(
-        0, 0, dwCallSerial, static_cast<DWORD>(nCode), TakeResult, &services, &lpContext,
-        nArgs ? records.data() : nullptr, static_cast<LONG>(nArgs), &vvError);
+    current.nReturned = EnterExtender([&] {
+        return lpModule->Extender2()(0, 0, dwCallSerial, static_cast<DWORD>(nCode), TakeResult,
+                                     &services, &lpContext, nArgs ? records.data() : nullptr,
+                                     static_cast<LONG>(nArgs), &vvError);
+    });
 
     bool bIntact = !nArgs || std::memcmp(before.data(), records.data(), before.size()) == 0;
     for (std::size_t i = 0; bIntact && i < nArgs; ++i)
@@ -541,6 +589,7 @@ LONG REFHOST_CDECL Host::ServeArrayValue(LPVOID hHost, WilValue *lpvvArray, DWOR
                                          LONG nRequest)
 {
     Host &host = *static_cast<Host *>(hHost);
+    host.CheckFloatState();
     const DWORD dwIndex[MAX_DIMS] = {dwIndex0, dwIndex1, dwIndex2, dwIndex3, dwIndex4};
     const RequestKind kind = nRequest == VALUE_GET     ? RequestKind::Get
                              : nRequest == VALUE_STORE ? RequestKind::Store
@@ -584,6 +633,7 @@ LONG REFHOST_CDECL Host::ServeArrayControl(LPVOID hHost, WilValue *lpvvArray, LO
 {
     static constexpr DWORD dwNoIndex[MAX_DIMS] = {};
     Host &host = *static_cast<Host *>(hHost);
+    host.CheckFloatState();
     const RequestKind kind = nRequest == ARRAY_GET_INFO ? RequestKind::Describe
                              : nRequest == ARRAY_CREATE ? RequestKind::Create
                              : nRequest == ARRAY_FREE   ? RequestKind::Free
@@ -653,6 +703,7 @@ LONG REFHOST_STDCALL Host::TakeResult(LONG nKind, DWORD dwHostParam, HostService
                                       WilValue *lpvvValue)
 {
     Host &host = *static_cast<Host *>(lpHostServices->hHost);
+    host.CheckFloatState();
     Outcome &outcome = host.current;
     ++outcome.nResults;
     outcome.nKind = nKind;

@@ -251,6 +251,40 @@ struct LoggedRequest {
 };
 
 // ---------------------------------------------------------------------------
+// Floating-point state.
+
+// The floating-point control state of the calling thread, as a host sets it
+// for a call: the SSE control/status register and, on 32-bit x86, the x87
+// control word (ignored where the build has no x87 state to keep).
+struct FloatState {
+    DWORD dwMxcsr = 0;
+    WORD wX87Control = 0;
+
+    // The thread's state now.
+    static FloatState Current();
+    // Makes this the thread's state. Pending x87 exceptions are cleared
+    // first, so that a control word with exceptions unmasked does not raise
+    // one an earlier operation left behind.
+    void Load() const;
+    // Whether both select the same modes: rounding, exception masks,
+    // flush-to-zero, denormals-are-zero and x87 precision. Sticky exception
+    // flags are not compared: any code that runs may raise them.
+    bool SameModes(const FloatState &other) const;
+};
+
+std::ostream &operator<<(std::ostream &os, const FloatState &state);
+
+// What the host found while it ran the extender in a chosen state: in each
+// of its callbacks (every service request and every result) and right
+// after each return from the extender.
+struct FloatChecks {
+    long nCallbacks = 0;
+    long nReturns = 0;
+    long nMismatches = 0;      // of both, those that found other modes
+    FloatState firstMismatch;  // the state the first of them found
+};
+
+// ---------------------------------------------------------------------------
 // A function call's outcome.
 
 // What the host received during one Call.
@@ -354,6 +388,16 @@ public:
     // Empties the string space, as the end of a Call does.
     void ReleaseStringSpace();
 
+    // -- Floating-point state. Every entry into the extender (initialization,
+    // enumeration, termination and calls) runs in the given state from here
+    // on: the host loads it right before entering and takes its own back
+    // right after, and checks the state in each callback and on each return.
+    // Starts the checks afresh.
+    void RunCallsIn(const FloatState &state);
+    // Entries run in whatever state the thread has, unchecked.
+    void RunCallsInThreadState() { bCallState = false; }
+    const FloatChecks &FloatStateChecks() const { return floatChecks; }
+
     // -- Faults. The nth request of a kind from now (1 the next) and the
     // nCount - 1 after it fail with nStatus, without being served. Plans add
     // up; the first plan that matches a request wins.
@@ -406,6 +450,10 @@ private:
     static LONG REFHOST_STDCALL TakeResult(LONG nKind, DWORD dwHostParam,
                                            HostServices *lpHostServices, WilValue *lpvvValue);
 
+    template <typename Entry>
+    LONG EnterExtender(Entry &&entry);
+    void CheckFloatState();
+    void NoteFloatState(const FloatState &found);
     LONG Injected(RequestKind kind, ArrayHandle hArray, const DWORD dwIndex[5]);
     void Note(RequestKind kind, ArrayHandle hArray, const DWORD dwIndex[5], LONG nStatus);
     LONG ElementRequest(RequestKind kind, WilValue *lpvvArray, const DWORD dwIndex[5],
@@ -442,6 +490,11 @@ private:
     std::vector<LoggedRequest> log;
     long nCounts[static_cast<int>(RequestKind::Any) + 1] = {};   // since ResetLog
     long nSerials[static_cast<int>(RequestKind::Any) + 1] = {};  // ever; faults count these
+
+    bool bCallState = false;  // entries run in callState
+    FloatState callState;
+    bool bInExtender = false;  // between entering the extender and its return
+    FloatChecks floatChecks;
 
     DWORD dwCallSerial = 0;  // the dwHostParam of the current call
     Outcome current;

@@ -1,6 +1,7 @@
 // Wrappers of the host's two array services. Each maps a failed request to
 // one numbered message of its family; nothing else interprets host statuses.
 #include "convert/convert.h"
+#include "core/float_guard.h"
 #include "core/messages.h"
 #include "host/host.h"
 
@@ -27,9 +28,11 @@ void RefuseVariant(ExtenderContext *lpContext, WilValue *lpvvValue)
 LONG RequestValue(ExtenderContext *lpContext, WilValue *lpvvArray, const DWORD dwIndex[5],
                   WilValue *lpvvValue, LONG nRequest)
 {
-    return lpContext->lpfnArrayValue(lpContext->hHost, lpvvArray, dwIndex[0], dwIndex[1],
-                                     dwIndex[2], dwIndex[3], dwIndex[4], lpvvValue, WILVALUE_SIZE,
-                                     nRequest);
+    return CallHost(lpContext, [=] {
+        return lpContext->lpfnArrayValue(lpContext->hHost, lpvvArray, dwIndex[0], dwIndex[1],
+                                         dwIndex[2], dwIndex[3], dwIndex[4], lpvvValue,
+                                         WILVALUE_SIZE, nRequest);
+    });
 }
 
 // The same mapping with a request's family named once, where it is defined.
@@ -43,8 +46,11 @@ namespace {
 LONG RequestArray(ExtenderContext *lpContext, WilValue *lpvvArray, ArrayInfo *lpInfo,
                   LONG nRequest)
 {
-    return lpContext->lpfnArrayControl(lpContext->hHost, lpvvArray, WILVALUE_SIZE, lpInfo,
-                                       lpInfo ? static_cast<LONG>(ARRAYINFO_SIZE) : 0, nRequest);
+    return CallHost(lpContext, [=] {
+        return lpContext->lpfnArrayControl(lpContext->hHost, lpvvArray, WILVALUE_SIZE, lpInfo,
+                                           lpInfo ? static_cast<LONG>(ARRAYINFO_SIZE) : 0,
+                                           nRequest);
+    });
 }
 
 }  // namespace
