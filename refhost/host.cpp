@@ -258,6 +258,7 @@ Outcome Host::CallWith(LONG nCode, const std::vector<Value> &args)
 {
     if (!bInitialized) throw std::logic_error("a call before initialization");
     current = Outcome{};
+    readThisCall.clear();
     ++dwCallSerial;
     const std::size_t nArgs = args.size();
     std::vector<WilValue> records(nArgs);
@@ -362,6 +363,14 @@ void Host::WriteGet(const Value &element, WilValue *lpvvValue)
     } else {
         PutEmpty(&lpvvValue->varData);
     }
+}
+
+// While texts grow on rereading, whether this get reads a text element a
+// second time in the current call.
+bool Host::GrowsOnThisRead(const Value &element, ArrayHandle hArray, std::size_t nPosition)
+{
+    if (nRereadGrowth == 0 || !HasText(element.fType)) return false;
+    return !readThisCall.insert({hArray.nId, nPosition}).second;
 }
 
 // A store takes the host's own copy of everything the flags announce, and
@@ -614,7 +623,14 @@ LONG Host::ElementRequest(RequestKind kind, WilValue *lpvvArray, const DWORD dwI
     Value &element = lpArray->elements[nPosition];
     switch (kind) {
     case RequestKind::Get:
-        WriteGet(element, lpvvValue);
+        if (GrowsOnThisRead(element, HandleOf(*lpvvArray), nPosition)) {
+            Value longer = element;
+            longer.sText.append(nRereadGrowth, '+');
+            longer.wsText.append(nRereadGrowth, u'+');
+            WriteGet(longer, lpvvValue);
+        } else {
+            WriteGet(element, lpvvValue);
+        }
         return 0;
     case RequestKind::Store: {
         Value value;

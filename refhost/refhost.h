@@ -33,6 +33,7 @@
 #include <initializer_list>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -370,6 +371,10 @@ public:
     // Frees an array as the free request does.
     void FreeArray(ArrayHandle h);
     void SetElementLimit(std::uint64_t nLimit) { nElementLimit = nLimit; }
+    // A host whose answers change: from the second get of an element within
+    // one call on, a text element is handed out with nExtra more characters
+    // ('+'), the element itself unchanged. 0 answers alike again.
+    void LengthenTextsOnReread(std::size_t nExtra) { nRereadGrowth = nExtra; }
 
     // A new counted interface, owned by this host.
     CountedUnknown *NewUnknown();
@@ -464,6 +469,7 @@ private:
     LONG Resolve(const WilValue *lpvvArray, Array **lplpArray) const;
     LONG ReadStore(const WilValue &record, Value *lpValue) const;
     void WriteGet(const Value &element, WilValue *lpvvValue);
+    bool GrowsOnThisRead(const Value &element, ArrayHandle hArray, std::size_t nPosition);
     LPSTR CopyText(const Value &value);
     void Assign(Value &element, Value value);
     Array *Find(ArrayHandle h) const;
@@ -480,6 +486,10 @@ private:
     std::vector<std::unique_ptr<Array>> arrays;  // by id - 1; null once freed
     long nLiveArrays = 0;
     std::uint64_t nElementLimit = DEFAULT_ELEMENT_LIMIT;
+    std::size_t nRereadGrowth = 0;
+    // Elements got during the current call, by array and place, while
+    // texts grow on rereading.
+    std::set<std::pair<LONG, std::size_t>> readThisCall;
     std::vector<std::unique_ptr<CountedUnknown>> unknowns;
     std::unordered_map<const void *, CountedUnknown *> unknownByInterface;
     StringSpace strings;
