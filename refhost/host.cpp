@@ -366,10 +366,11 @@ void Host::WriteGet(const Value &element, WilValue *lpvvValue)
 }
 
 // While texts grow on rereading, whether this get reads a text element a
-// second time in the current call.
+// second time in the current call; an empty text stays empty.
 bool Host::GrowsOnThisRead(const Value &element, ArrayHandle hArray, std::size_t nPosition)
 {
     if (nRereadGrowth == 0 || !HasText(element.fType)) return false;
+    if (element.sText.empty() && element.wsText.empty()) return false;
     return !readThisCall.insert({hArray.nId, nPosition}).second;
 }
 

@@ -372,8 +372,9 @@ public:
     void FreeArray(ArrayHandle h);
     void SetElementLimit(std::uint64_t nLimit) { nElementLimit = nLimit; }
     // A host whose answers change: from the second get of an element within
-    // one call on, a text element is handed out with nExtra more characters
-    // ('+'), the element itself unchanged. 0 answers alike again.
+    // one call on, a text element that is not empty is handed out with
+    // nExtra more characters ('+'), the element itself unchanged. 0 answers
+    // alike again.
     void LengthenTextsOnReread(std::size_t nExtra) { nRereadGrowth = nExtra; }
 
     // A new counted interface, owned by this host.

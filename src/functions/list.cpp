@@ -39,22 +39,26 @@ std::int64_t ElementBytes(const WilValue *lpvv)
 
 // Appends the element's text: its own text when it has one, else the text
 // of its floating form, else of its integer form, then the delimiter (none
-// for 0) and a NUL. Returns the new end, or null with nothing written when
-// they would not fit before lpszLimit, the end of the measured block: the
-// host answered this element longer than when the list was measured. A
-// number is written in place only where the NUMBER_BYTES counted for any
-// number remain, as they always do when the host answers alike.
-// The NUL at lpszEnd lies in the block, so the room is at least one byte.
+// for 0) and a NUL. Returns the new end, or null when they would not fit
+// before lpszLimit, the end of the measured block: the host answered this
+// element longer than when the list was measured. Nothing is written at or
+// past lpszLimit. A number is written in place only where the NUMBER_BYTES
+// counted for any number remain, as they always do when the host answers
+// alike. The NUL at lpszEnd lies in the block, so the room is at least one
+// byte.
 LPSTR AppendElementWithin(LPSTR lpszEnd, LPCSTR lpszLimit, const WilValue *lpvv, CHAR chDelimiter)
 {
-    const std::size_t nRoom = static_cast<std::size_t>(lpszLimit - lpszEnd);
-    const std::size_t nDelimiter = chDelimiter != '\0' ? 1 : 0;
+    const std::ptrdiff_t nDelimiter = chDelimiter != '\0' ? 1 : 0;
     if (lpvv->fType & WV_STRING) {
-        const std::size_t nLength = std::strlen(lpvv->lpString);
-        if (nLength >= nRoom - nDelimiter) return nullptr;
-        lpszEnd = AppendToString(lpszEnd, lpvv->lpString);
+        // The text's last byte goes before the delimiter's and the NUL's.
+        const LPCSTR lpszStop = lpszLimit - nDelimiter - 1;
+        for (LPCSTR lpsz = lpvv->lpString; *lpsz != '\0'; ++lpsz) {
+            if (lpszEnd >= lpszStop) return nullptr;
+            *lpszEnd++ = *lpsz;
+        }
+        if (lpszEnd > lpszStop) return nullptr;
     } else {
-        if (nRoom < static_cast<std::size_t>(NUMBER_BYTES)) return nullptr;
+        if (lpszLimit - lpszEnd < NUMBER_BYTES) return nullptr;
         lpszEnd = lpvv->fType & WV_FLOAT ? DoubleToString(lpvv->dValue, lpszEnd)
                                          : LongToString(lpvv->lValue, lpszEnd);
     }

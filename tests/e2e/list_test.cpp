@@ -195,6 +195,8 @@ TEST_F(ListTest, TextsLongerOnTheSecondReadStayInsideTheBlock)
         {{"a", "b"}, "", 1, "a+b+"},
         {{"a", "b"}, "", 2, nullptr},
         {{"abc", "d"}, ",", 1, nullptr},
+        {{"abc", ""}, ",", 1, "abc+,"},
+        {{"abc", ""}, ",", 2, nullptr},
         {{"abc", 5, "d"}, ",", 1, "abc+,5,d+"},
         {{5, 2.5, "d"}, ",", 1, "5,2.5,d+"},
         {{"x", 5, 2.5}, ",", 1, "x+,5,2.5"},
