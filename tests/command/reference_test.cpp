@@ -29,6 +29,7 @@ constexpr char szCommand[] = "tessera";
 // The headings of the function sections and of the catalogue.
 constexpr char szFunctionsHeading[] = "## The functions";
 constexpr char szMessagesHeading[] = "## Messages";
+constexpr char szHeadingMark[] = "#";
 constexpr char szSectionMark[] = "## ";
 constexpr char szFunctionMark[] = "### ";
 // Ids below this name the module and its version, not a failure.
@@ -45,6 +46,7 @@ std::vector<std::string> PageLines()
     return lines;
 }
 
+// Whether a line opens with the mark that gives it its role on the page.
 bool StartsWith(const std::string &s, const char *lpszPrefix) { return s.rfind(lpszPrefix, 0) == 0; }
 
 // One example: its command line and the lines the page shows after it.
@@ -63,6 +65,8 @@ struct PageExamples {
     std::vector<std::string> faults;
 };
 
+// Reads the page once from the top: fences switch example blocks on and
+// off, and headings outside fences name the section an example stands in.
 PageExamples ExamplesOf(const std::vector<std::string> &lines)
 {
     PageExamples page;
@@ -84,7 +88,7 @@ PageExamples ExamplesOf(const std::vector<std::string> &lines)
             page.examples.back().sShown += sLine + '\n';
         } else if (StartsWith(sLine, (std::string(szPrompt) + szCommand).c_str())) {
             page.faults.push_back(sWhere + "a command outside an example block: " + sLine);
-        } else if (!bFenced && StartsWith(sLine, "#")) {
+        } else if (!bFenced && StartsWith(sLine, szHeadingMark)) {
             sSection = sLine;
         }
     }
@@ -129,12 +133,15 @@ std::optional<std::vector<std::string>> ShellWords(const std::string &sLine)
     return words;
 }
 
+// Function names are compared without regard to letter case, as the
+// command takes them.
 std::string Lowered(std::string s)
 {
     for (char &ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return s;
 }
 
+// An example that is not read, or not a plain command line, would not run.
 TEST(ReferencePage, EveryExampleIsOneRunOfTheCommand)
 {
     PageExamples page = ExamplesOf(PageLines());
@@ -230,9 +237,10 @@ std::vector<std::string> TableCells(const std::string &sLine)
     if (sLine.size() < 2 || sLine.front() != '|' || sLine.back() != '|') return cells;
     std::size_t nAt = 1;
     for (std::size_t nBar; (nBar = sLine.find('|', nAt)) != std::string::npos; nAt = nBar + 1) {
-        std::string sCell = sLine.substr(nAt, nBar - nAt);
+        const std::string sCell = sLine.substr(nAt, nBar - nAt);
         const std::size_t nFirst = sCell.find_first_not_of(' ');
-        cells.push_back(nFirst == std::string::npos ? "" : sCell.substr(nFirst, sCell.find_last_not_of(' ') - nFirst + 1));
+        if (nFirst == std::string::npos) cells.push_back("");
+        else cells.push_back(sCell.substr(nFirst, sCell.find_last_not_of(' ') - nFirst + 1));
     }
     return cells;
 }
@@ -271,6 +279,8 @@ std::vector<CatalogueRow> CatalogueRows(const std::vector<std::string> &lines,
     return rows;
 }
 
+// The catalogue and the string table cannot drift apart: every message
+// once, with its exact text and a kind, and no number the table lacks.
 TEST(ReferencePage, CatalogueHoldsEveryMessageWithItsExactText)
 {
     std::vector<std::string> faults;
