@@ -21,7 +21,9 @@ using refhost::CountedUnknown;
 using refhost::LoggedRequest;
 using refhost::Outcome;
 using refhost::RequestKind;
+using refhost::Subscript;
 using refhost::Value;
+using refhost::WV_INT;
 
 namespace {
 

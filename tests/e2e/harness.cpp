@@ -113,7 +113,8 @@ const refhost::ExtenderModule &Extender()
 #ifdef _WIN32
     static const refhost::ExtenderModule module = LoadCounted();
 #else
-    static const refhost::ExtenderModule module(WILExtender2, WILExtenderQuery);
+    static const refhost::ExtenderModule module =
+        refhost::ExtenderModule::Linked(WILExtender2, WILExtenderQuery);
 #endif
     return module;
 }
@@ -138,7 +139,7 @@ std::string HostFailureText(LONG nBase, LONG nLimit, LONG nStatus)
 refhost::Value AllForms(LONG l, double d, const char *lpszText)
 {
     refhost::Value value(lpszText);
-    value.fType |= WV_INT | WV_FLOAT;
+    value.fType |= refhost::WV_INT | refhost::WV_FLOAT;
     value.lValue = l;
     value.dValue = d;
     return value;
@@ -177,7 +178,7 @@ void HostTest::ExpectFailure(const refhost::Outcome &outcome, LONG nKind, const 
 {
     EXPECT_EQ(outcome.nResults, 1);
     EXPECT_EQ(outcome.nKind, nKind);
-    EXPECT_EQ(outcome.value.fType, static_cast<DWORD>(WV_STRING));
+    EXPECT_EQ(outcome.value.fType, static_cast<DWORD>(refhost::WV_STRING));
     EXPECT_EQ(outcome.Message(), sText);
     EXPECT_TRUE(outcome.bEchoed);
 }

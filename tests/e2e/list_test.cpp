@@ -12,7 +12,10 @@ using refhost::ArrayHandle;
 using refhost::Nested;
 using refhost::Outcome;
 using refhost::RequestKind;
+using refhost::Subscript;
 using refhost::Value;
+using refhost::WV_FLOAT;
+using refhost::WV_INT;
 
 namespace {
 

@@ -14,6 +14,7 @@ using refhost::ArrayHandle;
 using refhost::Outcome;
 using refhost::RequestKind;
 using refhost::Value;
+using refhost::WV_INT;
 
 namespace {
 

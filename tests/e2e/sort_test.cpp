@@ -14,7 +14,12 @@ using refhost::ArrayHandle;
 using refhost::Nested;
 using refhost::Outcome;
 using refhost::RequestKind;
+using refhost::Subscript;
 using refhost::Value;
+using refhost::WV_FLOAT;
+using refhost::WV_NOKEY_INT2;
+using refhost::WV_NOKEY_INT;
+using refhost::WV_STRING;
 
 namespace {
 

@@ -19,10 +19,10 @@ protected:
         ctx.vvZero.lpString = nullptr;
         SetInteger(&ctx.vvResult, 0);
         ctx.nErrorKind = KIND_ERROR;
-        HostServices *lpServices = host.Services();
+        const refhost::HostServices *lpServices = host.Services();
         ctx.hHost = lpServices->hHost;
-        ctx.lpfnArrayValue = lpServices->lpfnArrayValue;
-        ctx.lpfnArrayControl = lpServices->lpfnArrayControl;
+        ctx.lpfnArrayValue = refhost::Across<HostArrayValue>(lpServices->lpfnArrayValue);
+        ctx.lpfnArrayControl = refhost::Across<HostArrayControl>(lpServices->lpfnArrayControl);
     }
     // Call memory is released as the end of a call releases it.
     void TearDown() override
@@ -43,6 +43,16 @@ protected:
         EXPECT_EQ(ctx.nError, nError);
         EXPECT_EQ(ctx.nErrorKind, nKind);
         EXPECT_STREQ(ctx.szErrorParam, lpszParam);
+    }
+    // The host's record of a value, handed over as the extender declares it.
+    WilValue ToRecord(const refhost::Value &value)
+    {
+        return refhost::Across<WilValue>(host.ToRecord(value));
+    }
+    // The value an extender's record holds, read as the host reads it.
+    refhost::Value FromRecord(const WilValue &record) const
+    {
+        return host.FromRecord(refhost::Across<refhost::WilValue>(record));
     }
 
     refhost::Host host;

@@ -693,10 +693,10 @@ protected:
     void SetUp() override
     {
         SortKeysTest::SetUp();
-        const HostServices *lpServices = host.Services();
+        const refhost::HostServices *lpServices = host.Services();
         Context()->hHost = lpServices->hHost;
-        Context()->lpfnArrayValue = lpServices->lpfnArrayValue;
-        Context()->lpfnArrayControl = lpServices->lpfnArrayControl;
+        Context()->lpfnArrayValue = refhost::Across<HostArrayValue>(lpServices->lpfnArrayValue);
+        Context()->lpfnArrayControl = refhost::Across<HostArrayControl>(lpServices->lpfnArrayControl);
     }
     void TearDown() override
     {
@@ -720,8 +720,8 @@ TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
         const DWORD dwRows = maker.Size();
         const std::vector<Element> kinds = maker.Column(dwRows);
         const refhost::ArrayHandle hArray = host.NewArray(
-            {dwRows}, [&](const Subscript &sub) { return maker.Make(kinds[sub.dwIndex[0]]); });
-        WilValue vvArray = host.ToRecord(refhost::Value(hArray));
+            {dwRows}, [&](const refhost::Subscript &sub) { return maker.Make(kinds[sub.dwIndex[0]]); });
+        WilValue vvArray = refhost::Across<WilValue>(host.ToRecord(refhost::Value(hArray)));
         SortKey *lpKeys = nullptr;
         LONG nUsable = 0;
         ArraySortGetKeys(Context(), &vvArray, 0, dwRows, 0, &lpKeys, &nUsable);

@@ -5,6 +5,9 @@
 
 namespace tessera {
 
+using refhost::CommandExt;
+using refhost::WV_ARRAY;
+
 namespace {
 
 // The only interface level this host speaks.
