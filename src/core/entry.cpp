@@ -16,8 +16,6 @@ namespace {
 constexpr DWORD MIN_HOST_VERSION = 1004;
 // The interface level the extender speaks.
 constexpr LONG INTERFACE_LEVEL = 4;
-// initialization's answer: the number of table entries, also the lowest code.
-constexpr LONG INITIALIZED = 10;
 // Texts of the string table are loaded through a buffer of this size.
 constexpr int TEXT_BUFFER_SIZE = 256;
 // The part of a table entry copied to the host as it stands: lId to wReserved.
