@@ -60,9 +60,12 @@ LONG Initialize(const HostServices *lpHostServices, LPVOID *lppContext, LPVOID l
         return -1;
     }
     lpContext->lpMemChain = nullptr;
-    lpContext->vvZero.fType = WV_INT;
-    lpContext->vvZero.lValue = 0;
-    lpContext->vvZero.lpString = nullptr;
+    // The context's block is uncleared, and both records reach the host:
+    // every byte of them is set once here, the result's forms again by
+    // every call.
+    lpContext->vvZero = WilValue{};
+    SetInteger(&lpContext->vvZero, 0);
+    lpContext->vvResult = WilValue{};
     lpContext->nWorkSize = 0;
     lpContext->lpWork = nullptr;
     *lppContext = lpContext;
