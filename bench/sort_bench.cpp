@@ -15,12 +15,13 @@
 #include <tuple>
 #include <vector>
 
-#include "arrangements.h"
 #include "core/exports.h"
 #include "functions/sort.h"
 #include "host/host.h"
 #include "platform/faults.h"
 #include "refhost/refhost.h"
+#include "support/arrangements.h"
+#include "support/call_context.h"
 
 using arrangements::Arrangement;
 using refhost::ArrayHandle;
@@ -126,14 +127,7 @@ Host &TheHost()
 ExtenderContext *StartCall(Host &host)
 {
     auto *lpContext = static_cast<ExtenderContext *>(*host.ContextSlot());
-    const refhost::HostServices *lpServices = host.Services();
-    lpContext->hHost = lpServices->hHost;
-    lpContext->lpfnArrayValue = refhost::Across<HostArrayValue>(lpServices->lpfnArrayValue);
-    lpContext->lpfnArrayControl = refhost::Across<HostArrayControl>(lpServices->lpfnArrayControl);
-    lpContext->nError = 0;
-    lpContext->nErrorKind = -1;
-    lpContext->szErrorParam[0] = '\0';
-    SetInteger(&lpContext->vvResult, 0);
+    PrepareContextFor(lpContext, host);
     return lpContext;
 }
 

@@ -36,12 +36,16 @@ constexpr TextEntry Texts[] = {
 // for them, so that a leak shows on Win32 as it does natively.
 long nAllocations;
 long nLiveBlocks;
+std::size_t nAllocatedBytes;
 
 HGLOBAL WINAPI CountingGlobalAlloc(UINT uFlags, SIZE_T dwBytes)
 {
     ++nAllocations;
     HGLOBAL hMem = GlobalAlloc(uFlags, dwBytes);
-    if (hMem) ++nLiveBlocks;
+    if (hMem) {
+        ++nLiveBlocks;
+        nAllocatedBytes += dwBytes;
+    }
     return hMem;
 }
 
@@ -162,6 +166,16 @@ long ExtenderAllocations()
     return nAllocations;
 #else
     return platform::AllocationCount();
+#endif
+}
+
+std::size_t ExtenderAllocatedBytes()
+{
+#ifdef _WIN32
+    Extender();
+    return nAllocatedBytes;
+#else
+    return platform::AllocatedBytes();
 #endif
 }
 

@@ -9,6 +9,7 @@
 #include "core/context.h"
 #include "core/messages.h"
 #include "refhost/refhost.h"
+#include "support/call_context.h"
 
 class ContextTest : public testing::Test {
 protected:
@@ -17,12 +18,7 @@ protected:
         std::memset(&ctx, 0, sizeof ctx);
         SetInteger(&ctx.vvZero, 0);
         ctx.vvZero.lpString = nullptr;
-        SetInteger(&ctx.vvResult, 0);
-        ctx.nErrorKind = KIND_ERROR;
-        const refhost::HostServices *lpServices = host.Services();
-        ctx.hHost = lpServices->hHost;
-        ctx.lpfnArrayValue = refhost::Across<HostArrayValue>(lpServices->lpfnArrayValue);
-        ctx.lpfnArrayControl = refhost::Across<HostArrayControl>(lpServices->lpfnArrayControl);
+        PrepareContextFor(&ctx, host);
     }
     // Call memory is released as the end of a call releases it.
     void TearDown() override

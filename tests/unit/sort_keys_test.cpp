@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "arrangements.h"
 #include "core/exports.h"
 #include "extender_session.h"
 #include "functions/sort.h"
 #include "refhost/refhost.h"
+#include "support/arrangements.h"
+#include "support/call_context.h"
 #ifndef _WIN32
 #include "platform/faults.h"
 #endif
@@ -693,10 +694,7 @@ protected:
     void SetUp() override
     {
         SortKeysTest::SetUp();
-        const refhost::HostServices *lpServices = host.Services();
-        Context()->hHost = lpServices->hHost;
-        Context()->lpfnArrayValue = refhost::Across<HostArrayValue>(lpServices->lpfnArrayValue);
-        Context()->lpfnArrayControl = refhost::Across<HostArrayControl>(lpServices->lpfnArrayControl);
+        PrepareContextFor(Context(), host);
     }
     void TearDown() override
     {
