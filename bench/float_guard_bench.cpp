@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/exports.h"
-#include "refhost/refhost.h"
+#include "bench_host.h"
 
+using bench::FN_LOCATE;
+using bench::FN_SORT;
+using bench::FN_TO_LIST;
+using bench::TheHost;
 using refhost::ArrayHandle;
 using refhost::FloatState;
 using refhost::Host;
@@ -22,9 +25,6 @@ using refhost::Value;
 
 namespace {
 
-constexpr LONG FN_SORT = 11;
-constexpr LONG FN_TO_LIST = 16;
-constexpr LONG FN_LOCATE = 17;
 // Large enough that the per-request cost outweighs the per-call one.
 constexpr DWORD ROWS = 100000;
 
@@ -33,16 +33,6 @@ constexpr FloatState EXTENDERS_MODES = {0x1F80, 0x027F};
 // Modes that make the extender switch: invalid operation, division by zero
 // and overflow unmasked, as some Windows toolchains leave them.
 constexpr FloatState UNMASKED_MODES = {0x1900, 0x1332};
-
-// The one host of the run, with the extender linked in and initialized.
-Host &TheHost()
-{
-    static Host host;
-    static const refhost::ExtenderModule module =
-        refhost::ExtenderModule::Linked(WILExtender2, WILExtenderQuery);
-    if (!host.Initialized()) host.Initialize(module);
-    return host;
-}
 
 // One call with the thread in the given modes; the benchmark's own are
 // loaded back at once, so that only the call runs in them.
@@ -104,16 +94,12 @@ void RegisterAll()
     add("guard/locate/text", FN_LOCATE, Value("k"), Value("absent"));
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+void PrintSummary()
 {
-    RegisterAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     std::printf("\nCalls of %u rows in modes the extender switches from, against its own modes\n", ROWS);
     for (const auto &[sName, dRatio] : switchedOverOwn) std::printf("%-20s %.3f\n", sName.c_str(), dRatio);
-    return 0;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return bench::RunBenchmarks(argc, argv, RegisterAll, PrintSummary); }
