@@ -4,13 +4,15 @@
 #
 #   examples.sh COMMAND... -- PAGE...
 #
-# An example is a line "$ tessera ARGS" or "$ scripts/tessera ARGS" in a code
-# block (indented by four spaces or fenced); the lines after it, up to a
-# blank line, the next example or the end of the block, are what it prints:
-# standard output and standard error together, as a terminal shows them.
+# An example is a line "$ tessera ARGS" or "$ scripts/tessera ARGS" (or
+# "$ scripts/tessera --win32 ARGS") in a code block, indented by four spaces
+# or fenced; the lines after it, up to a blank line, the next example or the
+# end of the block, are what it prints: standard output and standard error
+# together, as a terminal shows them.
 # ARGS are quoted as in a shell ('...', "...", \x), without expansions.
-# COMMAND replaces "tessera", so the same page can be run by the native
-# command and by tessera.exe under wine.
+# COMMAND replaces "tessera" (with --win32, which promises the same output),
+# so the same page can be run by the native command and by tessera.exe
+# under wine.
 set -uo pipefail
 
 command=()
@@ -66,10 +68,10 @@ check_page() {
             finish_example
             continue
         fi
-        if [[ "$code" =~ ^\$\ (scripts/)?tessera(\ (.*))?$ ]]; then
+        if [[ "$code" =~ ^\$\ (scripts/)?tessera(\ --win32)?(\ (.*))?$ ]]; then
             finish_example
             exampleLine=$nLine
-            exampleArgs=${BASH_REMATCH[3]}
+            exampleArgs=${BASH_REMATCH[4]}
             expected=""
         elif [ -z "$code" ]; then
             finish_example
