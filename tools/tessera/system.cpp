@@ -17,16 +17,17 @@
 
 namespace tessera {
 
+// The extender library the build puts beside the command, and the keys that
+// end input at a terminal.
 #ifdef _WIN32
-
-namespace {
-
-// The extender as the host loads it.
 constexpr char szDefaultLibrary[] = "tessera.dll";
-
-}  // namespace
-
 const char szEndOfInput[] = "Ctrl-Z, Enter";
+#else
+constexpr char szDefaultLibrary[] = "libtessera.so";
+const char szEndOfInput[] = "Ctrl-D";
+#endif
+
+#ifdef _WIN32
 
 namespace {
 
@@ -65,6 +66,8 @@ void UseBinaryStreams()
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+// A program path too long to read leaves the name alone, which the system
+// then looks for in its DLL search order.
 std::string DefaultLibrary()
 {
     char szProgram[MAX_PATH];
@@ -86,15 +89,6 @@ refhost::ExtenderModule LoadExtender(const std::string &sPath)
 }
 
 #else
-
-namespace {
-
-// The native library the build puts beside the command.
-constexpr char szDefaultLibrary[] = "libtessera.so";
-
-}  // namespace
-
-const char szEndOfInput[] = "Ctrl-D";
 
 std::vector<std::string> CommandArguments(int argc, char **argv) { return {argv, argv + argc}; }
 
