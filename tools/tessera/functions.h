@@ -36,7 +36,7 @@ struct ScriptFunction {
 // The enumerated table, looked up by name without regard to letter case.
 class FunctionTable {
 public:
-    explicit FunctionTable(const std::vector<CommandExt> &entries);
+    explicit FunctionTable(const std::vector<refhost::CommandExt> &entries);
     const ScriptFunction *Find(std::string_view sName) const;
     const std::vector<ScriptFunction> &All() const { return functions; }
 

@@ -6,6 +6,11 @@
 
 namespace tessera {
 
+using refhost::WV_FLOAT;
+using refhost::WV_INT;
+using refhost::WV_STRING;
+using refhost::WV_UNICODE;
+
 namespace {
 
 // Room for the longest shortest form of a double (-2.2250738585072014e-308).
