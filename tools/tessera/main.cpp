@@ -1,18 +1,16 @@
 // The tessera command: loads the extender, hosts it with the reference host
 // and runs statements from -e, a file, standard input or a prompt.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
 
 #include "session.h"
+#include "system.h"
 #include "usage.h"
 
 namespace {
@@ -29,8 +27,6 @@ constexpr int EXIT_EXTENDER = 1;
 constexpr int EXIT_SCRIPT = 2;
 constexpr int EXIT_USAGE = 3;
 
-// The native library the build puts beside the command.
-constexpr char szDefaultLibrary[] = "libtessera.so";
 // Both prompts are as wide, so continued lines line up.
 constexpr char szPrompt[] = "tessera> ";
 constexpr char szContinue[] = "   ...> ";
@@ -95,14 +91,6 @@ CommandLine ParseCommandLine(int argc, char **argv)
         }
     }
     return line;
-}
-
-// The library beside the running program.
-std::string DefaultLibrary()
-{
-    std::error_code ec;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (program.parent_path() / szDefaultLibrary).string();
 }
 
 // Line n of a text, counted from 1, without its line end.
@@ -173,7 +161,8 @@ int RunPrompt(Session &session)
 {
     std::cout << session.DisplayName() << ' ' << session.Version() << ", "
               << session.Functions().All().size()
-              << " functions (tessera --functions lists them). End with Ctrl-D.\n";
+              << " functions (tessera --functions lists them). End with "
+              << tessera::szEndOfInput << ".\n";
     std::string sSource;
     std::string sLine;
     for (;;) {
@@ -249,7 +238,7 @@ int Main(int argc, char **argv)
     if (line.sStatements) {
         sSource = *line.sStatements;
         sName = "-e";
-    } else if (!line.bFunctions && (line.sFile || !isatty(STDIN_FILENO))) {
+    } else if (!line.bFunctions && (line.sFile || !tessera::InputIsTerminal())) {
         sName = line.sFile.value_or("-");
         std::optional<std::string> sRead = ReadScript(sName);
         if (!sRead) {
@@ -262,10 +251,10 @@ int Main(int argc, char **argv)
         bPrompt = !line.bFunctions;
     }
 
-    std::string sLibrary = line.sLibrary.empty() ? DefaultLibrary() : line.sLibrary;
+    std::string sLibrary = line.sLibrary.empty() ? tessera::DefaultLibrary() : line.sLibrary;
     std::optional<refhost::ExtenderModule> module;
     try {
-        module.emplace(refhost::ExtenderModule::Load(sLibrary));
+        module.emplace(tessera::LoadExtender(sLibrary));
     } catch (const std::runtime_error &e) {
         std::cerr << "tessera: " << e.what() << '\n';
         return EXIT_USAGE;
@@ -285,4 +274,20 @@ int Main(int argc, char **argv)
 
 }  // namespace
 
-int main(int argc, char **argv) { return Main(argc, argv); }
+// The arguments as bytes, and streams that pass them unchanged, before
+// anything is read or printed.
+int main(int argc, char **argv)
+{
+    tessera::UseBinaryStreams();
+    std::vector<std::string> args;
+    try {
+        args = tessera::CommandArguments(argc, argv);
+    } catch (const std::runtime_error &e) {
+        std::cerr << "tessera: " << e.what() << '\n';
+        return EXIT_USAGE;
+    }
+    std::vector<char *> argvBytes;
+    for (std::string &sArg : args) argvBytes.push_back(sArg.data());
+    argvBytes.push_back(nullptr);
+    return Main(static_cast<int>(args.size()), argvBytes.data());
+}
