@@ -18,14 +18,15 @@ constexpr DWORD MXCSR_MODES = 0xFFC0;
 // denormals-are-zero, and no flags raised.
 constexpr DWORD EXTENDER_MXCSR = 0x1F80;
 #ifdef __i386__
-// x87 control word: the exception masks, precision and rounding (the
-// infinity bit has no effect and bit 6 always reads as 1).
-constexpr WORD X87_MODES = 0x0F3F;
-// All exceptions masked, round to nearest, and 53-bit precision: the
-// arithmetic is SSE2 in double precision, so the x87 unit only moves
-// values and converts integers, and at this precision it would round as
-// SSE2 does. It is also the word a Windows thread starts with.
-constexpr WORD EXTENDER_X87 = 0x027F;
+// x87 control word: the exception masks and rounding. Precision control is
+// left as the host set it: the arithmetic is SSE2 in double precision, so
+// the x87 unit only moves doubles and converts integers, which is exact at
+// either precision; a host on the 64-bit precision some toolchains start
+// with is then not switched at every request. The infinity bit has no
+// effect and bit 6 always reads as 1.
+constexpr WORD X87_MODES = 0x0C3F;
+// All exceptions masked and round to nearest.
+constexpr WORD EXTENDER_X87 = 0x003F;
 #else
 // The 64-bit build does its floating work in SSE alone.
 constexpr WORD X87_MODES = 0;
@@ -94,9 +95,10 @@ private:
 #endif
     }
 
+    // The host's precision stays; only its masks and rounding are replaced.
     void LoadExtenderState()
     {
-        LoadX87(EXTENDER_X87);
+        LoadX87(static_cast<WORD>((wHostX87 & ~X87_MODES) | EXTENDER_X87));
         _mm_setcsr(EXTENDER_MXCSR);
     }
 
