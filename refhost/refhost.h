@@ -29,6 +29,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -66,6 +67,7 @@ enum : LONG {
     HOST_NO_MEMORY = 11,          // create: no memory for the elements
     HOST_EMBEDDED_ARRAY = 13,     // store: the value is itself an array
     HOST_FOREIGN_VARIANT = 14,    // store: a VARIANT that holds none of this host's interfaces
+    HOST_NO_TEXT_MEMORY = 15,     // get, store, clear: no memory for a text or the request
     HOST_INVALID_REQUEST = 16,    // an unknown request code
     HOST_IN_STRING_SPACE = 17,    // store: the value's text lies in the host's string space
 };
@@ -320,7 +322,10 @@ public:
 
     // A script function call with the given arguments. Texts of arguments
     // are put into the string space, arrays passed by their handle. The
-    // string space is emptied when the call returns.
+    // string space is emptied when the call returns. A failure of the host
+    // itself while it serves the call (out of memory) never runs through the
+    // extender: the request answers a status, and the failure is thrown
+    // here once the extender has returned.
     Outcome CallWith(LONG nCode, const std::vector<Value> &args);
     template <typename... Args>
         requires(std::constructible_from<Value, Args> && ...)
@@ -460,6 +465,7 @@ private:
 
     DWORD dwCallSerial = 0;  // the dwHostParam of the current call
     Outcome current;
+    std::exception_ptr lpHostFailure;  // the first failure of the host in the current call
 };
 
 }  // namespace refhost

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <set>
@@ -19,6 +20,8 @@ namespace tessera {
 struct SessionOptions {
     bool bTrace = false;               // print every host request of each call
     std::size_t nShow = DEFAULT_SHOW;  // array elements shown, 0 for all
+    // The most elements the host creates in one array.
+    std::uint64_t nElementLimit = refhost::Host::DEFAULT_ELEMENT_LIMIT;
 };
 
 // A call the extender answered with an error (message "error (kind K):
@@ -50,6 +53,9 @@ public:
     Session &operator=(const Session &) = delete;
 
     const FunctionTable &Functions() const { return functions; }
+    // Where results go, and traces, warnings and errors.
+    std::ostream &Out() const { return out; }
+    std::ostream &Diag() const { return diag; }
     // The display name and version the extender reports.
     const std::string &DisplayName() const { return sDisplayName; }
     LONG Version() const { return nVersion; }
@@ -64,6 +70,8 @@ private:
     refhost::Value MakeArray(const Expr &literal);
     void Flatten(const Expr &node, refhost::ArrayContents *lpContents);
     refhost::Value Call(const Expr &call);
+    void CheckOwnedArrays(SourcePos pos);
+    bool IsNamed(LONG nId) const;
     void TraceRequests(const refhost::Host &host) const;
     std::string Show(const refhost::Value &value) const;
     void FreeUnnamedArrays();
