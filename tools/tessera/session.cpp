@@ -255,6 +255,14 @@ std::string Session::Show(const refhost::Value &value) const
     return FormatArray(host.Contents(value.hArray), options.nShow);
 }
 
+std::size_t Session::NamedArrays() const
+{
+    std::set<LONG> named;
+    for (const auto &[sName, value] : variables)
+        if (value.fType == WV_ARRAY) named.insert(value.hArray.nId);
+    return named.size();
+}
+
 bool Session::IsNamed(LONG nId) const
 {
     for (const auto &[sName, value] : variables)

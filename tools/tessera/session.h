@@ -60,6 +60,11 @@ public:
     const std::string &DisplayName() const { return sDisplayName; }
     LONG Version() const { return nVersion; }
 
+    // Arrays the host holds, and how many different ones the variables
+    // name; between statements the two agree.
+    long HostArrays() const { return host.LiveArrays(); }
+    std::size_t NamedArrays() const;
+
     // Runs one statement, then frees the arrays that no variable names.
     // Throws ScriptError or ExtenderError.
     void Execute(const Statement &statement);
