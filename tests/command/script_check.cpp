@@ -28,9 +28,6 @@ std::string CheckErr(const std::string &sErr)
         if (ch != '\n' && ch != '\t' && static_cast<unsigned char>(ch) < FIRST_PRINTABLE)
             return "standard error holds the control byte " + std::to_string(static_cast<int>(ch));
     }
-    if (sErr.find("warning") != std::string::npos) return "the extender drew a warning";
-    if (sErr.find("error: the extender") != std::string::npos) return "the extender is reported to break a rule";
-    if (sErr.find("tessera:") != std::string::npos) return "a failure escaped the script";
     return "";
 }
 
@@ -49,18 +46,20 @@ std::string CheckScript(std::string_view sScript)
     options.nElementLimit = CHECK_ELEMENT_LIMIT;
     const long nBlocks = platform::LiveBlocks();
     int nStatus = tessera::EXIT_DONE;
-    std::string sArrays;
+    std::string sSession;
     {
         tessera::Session session(LinkedExtender(), options, out, err);
         nStatus = tessera::Guarded(err, [&] { return tessera::RunScript(session, "script", sScript); });
-        if (session.HostArrays() != static_cast<long>(session.NamedArrays()))
-            sArrays = "the host holds " + std::to_string(session.HostArrays()) + " arrays, the variables name " +
-                      std::to_string(session.NamedArrays());
+        if (session.BrokenRules() != 0)
+            sSession = "the extender is reported to break the host's rules: " + err.str().substr(0, MAX_ERR_LINE);
+        else if (session.HostArrays() != static_cast<long>(session.NamedArrays()))
+            sSession = "the host holds " + std::to_string(session.HostArrays()) + " arrays, the variables name " +
+                       std::to_string(session.NamedArrays());
     }
     if (nStatus != tessera::EXIT_DONE && nStatus != tessera::EXIT_EXTENDER && nStatus != tessera::EXIT_SCRIPT)
         return "exit status " + std::to_string(nStatus) + ": " + err.str().substr(0, MAX_ERR_LINE);
     if (std::string sWrong = CheckErr(err.str()); !sWrong.empty()) return sWrong;
-    if (!sArrays.empty()) return sArrays;
+    if (!sSession.empty()) return sSession;
     if (platform::LiveBlocks() != nBlocks) return "the extender kept blocks after the session";
     return "";
 }

@@ -46,9 +46,10 @@ using tessera::EXIT_ENVIRONMENT;
 using tessera::EXIT_EXTENDER;
 
 // ---------------------------------------------------------------------------
-// Mutated scripts: each seed of the corpus changed a few times over by
-// inserted tokens, dropped and repeated pieces and stray bytes, for a fixed
-// budget and a fixed random seed, so that a failure repeats.
+// Mutated scripts: each seed of the fuzz target's corpus changed a few
+// times over by tokens of its dictionary, dropped and repeated pieces and
+// stray bytes, for a fixed budget and a fixed random seed, so that a
+// failure repeats.
 
 constexpr int MUTANTS = 20000;
 constexpr int MAX_EDITS = 4;
@@ -56,16 +57,30 @@ constexpr std::size_t MAX_MUTANT_BYTES = 4096;
 constexpr std::size_t MAX_PIECE_BYTES = 64;
 constexpr unsigned RANDOM_SEED = 20250611;
 
-// Pieces that make scripts interesting to the lexer, the parser and the
-// extender: every bracket and separator, bytes a terminal acts on, numbers
-// at the edges of their range, names and array sizes near the host's limit.
-const char *const Tokens[] = {
-    "[", "]", "(", ")", ",", ";", "\n", "'", "\"", "=", "-", "+", "#", "\r", "\t", "\x1b", "\x7f",
-    "0", "-1", "1.5", "2147483647", "-2147483648", "2147483648", "1e308", "1e309", "5e-324", "255",
-    "65536", "65537", "a", "b = ", "a = [[1, 'x'], [2, 'y']]\n", "ArraySort(", "ArraySortNC(",
-    "ArrayDuplicate(", "ArrayResize(", "ArrayizeBytes(", "ArrayToList(", "ArrayItemLocate(",
-    "ArrayItemLocateNC(", "ArrayClear(", "TesseraVersion(", "[[[[[", "]]]]]",
-};
+// A text file of the fuzz target's dictionary: one quoted entry a line,
+// with \\, \" and \xHH escapes; lines that do not start with a quote are
+// comments.
+std::vector<std::string> Dictionary()
+{
+    std::vector<std::string> tokens;
+    std::ifstream in(TESSERA_COMMAND_DICT);
+    for (std::string sLine; std::getline(in, sLine);) {
+        if (sLine.size() < 2 || sLine.front() != '"' || sLine.back() != '"') continue;
+        std::string sToken;
+        for (std::size_t n = 1; n + 1 < sLine.size(); ++n) {
+            if (sLine[n] != '\\') {
+                sToken += sLine[n];
+            } else if (sLine[n + 1] == 'x') {
+                sToken += static_cast<char>(std::stoi(sLine.substr(n + 2, 2), nullptr, 16));
+                n += 3;
+            } else {
+                sToken += sLine[++n];
+            }
+        }
+        tokens.push_back(sToken);
+    }
+    return tokens;
+}
 
 std::vector<std::string> Seeds()
 {
@@ -79,7 +94,10 @@ std::vector<std::string> Seeds()
 
 class Mutator {
 public:
-    explicit Mutator(std::vector<std::string> seeds) : seeds(std::move(seeds)), random(RANDOM_SEED) {}
+    Mutator(std::vector<std::string> seeds, std::vector<std::string> tokens)
+        : seeds(std::move(seeds)), tokens(std::move(tokens)), random(RANDOM_SEED)
+    {
+    }
 
     std::string Next()
     {
@@ -98,7 +116,7 @@ private:
         const std::size_t nAt = Below(s.size() + 1);
         const std::size_t nLength = std::min(s.size() - nAt, 1 + Below(MAX_PIECE_BYTES));
         switch (Below(5)) {
-        case 0: s.insert(nAt, Tokens[Below(std::size(Tokens))]); break;
+        case 0: s.insert(nAt, tokens[Below(tokens.size())]); break;
         case 1: s.erase(nAt, nLength); break;
         case 2: s.insert(Below(s.size() + 1), s.substr(nAt, nLength)); break;
         case 3: if (nAt < s.size()) s[nAt] = static_cast<char>(Below(256)); break;
@@ -111,15 +129,18 @@ private:
     }
 
     std::vector<std::string> seeds;
+    std::vector<std::string> tokens;
     std::mt19937 random;
 };
 
 TEST(MutatedScripts, KeepEveryPromise)
 {
     std::vector<std::string> seeds = Seeds();
+    std::vector<std::string> tokens = Dictionary();
     ASSERT_FALSE(seeds.empty());
+    ASSERT_FALSE(tokens.empty());
     for (const std::string &sSeed : seeds) ASSERT_EQ(command::CheckScript(sSeed), "") << sSeed;
-    Mutator mutator(seeds);
+    Mutator mutator(seeds, tokens);
     for (int n = 0; n < MUTANTS; ++n) {
         std::string sScript = mutator.Next();
         std::string sBroken = command::CheckScript(sScript);

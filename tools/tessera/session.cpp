@@ -189,23 +189,21 @@ refhost::Value Session::Call(const Expr &call)
     CheckOwnedArrays(call.pos);
 
     if (outcome.nResults != RESULTS_PER_CALL)
-        throw ExtenderError(call.pos, "error: the extender made " + std::to_string(outcome.nResults) +
-                                          " result callbacks for one call");
-    if (!outcome.bEchoed)
-        diag << "warning: the result callback did not carry the call's host parameter and services\n";
-    if (!outcome.bArgumentsIntact) diag << "warning: the extender changed its argument records\n";
+        BreakOff(call.pos, "the extender made " + std::to_string(outcome.nResults) + " result callbacks for one call");
+    if (!outcome.bEchoed) Warn("the result callback did not carry the call's host parameter and services");
+    if (!outcome.bArgumentsIntact) Warn("the extender changed its argument records");
     bool bArray = outcome.nKind == 0 && outcome.value.fType == WV_ARRAY;
     long nLeft = host.LiveArrays() - nLiveBefore - (bArray ? 1 : 0);
     if (nLeft > 0)
-        diag << "warning: the call left " << nLeft << (nLeft == 1 ? " array" : " arrays")
-             << " in the host that it did not return\n";
+        Warn("the call left " + std::to_string(nLeft) + (nLeft == 1 ? " array" : " arrays") +
+             " in the host that it did not return");
 
     if (outcome.nKind != 0)
         throw ExtenderError(call.pos, "error (kind " + std::to_string(outcome.nKind) +
                                           "): " + Printable(outcome.Message(), MESSAGE_BYTES));
     if (bArray && !host.IsAlive(outcome.hArray))
-        throw ExtenderError(call.pos, "error: the extender returned array #" +
-                                          std::to_string(outcome.hArray.nId) + ", which the host does not hold");
+        BreakOff(call.pos, "the extender returned array #" + std::to_string(outcome.hArray.nId) +
+                               ", which the host does not hold");
     if (bArray) owned.insert(outcome.hArray.nId);
     return outcome.value;
 }
@@ -221,7 +219,19 @@ void Session::CheckOwnedArrays(SourcePos pos)
     std::erase_if(variables, [nId](const auto &entry) {
         return entry.second.fType == WV_ARRAY && entry.second.hArray.nId == nId;
     });
-    throw ExtenderError(pos, "error: the extender freed array #" + std::to_string(nId) + ", which the script holds");
+    BreakOff(pos, "the extender freed array #" + std::to_string(nId) + ", which the script holds");
+}
+
+void Session::Warn(const std::string &sWhat)
+{
+    ++nBrokenRules;
+    diag << "warning: " << sWhat << '\n';
+}
+
+void Session::BreakOff(SourcePos pos, const std::string &sWhat)
+{
+    ++nBrokenRules;
+    throw ExtenderError(pos, "error: " + sWhat);
 }
 
 // Every request in the order the host served it, then a count by kind.

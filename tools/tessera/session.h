@@ -64,6 +64,9 @@ public:
     // name; between statements the two agree.
     long HostArrays() const { return host.LiveArrays(); }
     std::size_t NamedArrays() const;
+    // How often the extender broke the host's rules: each warning and each
+    // call broken off for it.
+    long BrokenRules() const { return nBrokenRules; }
 
     // Runs one statement, then frees the arrays that no variable names.
     // Throws ScriptError or ExtenderError.
@@ -76,6 +79,10 @@ private:
     void Flatten(const Expr &node, refhost::ArrayContents *lpContents);
     refhost::Value Call(const Expr &call);
     void CheckOwnedArrays(SourcePos pos);
+    // A broken rule of the host that the session can go on from, and one
+    // that ends the call's statement.
+    void Warn(const std::string &sWhat);
+    [[noreturn]] void BreakOff(SourcePos pos, const std::string &sWhat);
     bool IsNamed(LONG nId) const;
     void TraceRequests(const refhost::Host &host) const;
     std::string Show(const refhost::Value &value) const;
@@ -90,6 +97,7 @@ private:
     std::ostream &diag;
     std::map<std::string, refhost::Value> variables;  // by lower-case name
     std::set<LONG> owned;  // ids of arrays the session made or received
+    long nBrokenRules = 0;
 };
 
 }  // namespace tessera
