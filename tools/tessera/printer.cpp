@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t SHOWN_BYTES = 40;
 // The control bytes of ASCII: the 32 below the blank, and DEL.
 constexpr unsigned char FIRST_PRINTABLE = 0x20;
-constexpr unsigned char DELETE = 0x7F;
+constexpr unsigned char ASCII_DELETE = 0x7F;
 
 // Room for the longest shortest form of a double (-2.2250738585072014e-308).
 constexpr std::size_t FLOAT_TEXT_SIZE = 32;
@@ -110,7 +110,7 @@ std::string Printable(std::string_view sText, std::size_t nMax)
     sOut.reserve(sText.size());
     for (char ch : sText) {
         auto b = static_cast<unsigned char>(ch);
-        if (b >= FIRST_PRINTABLE && b != DELETE) {
+        if (b >= FIRST_PRINTABLE && b != ASCII_DELETE) {
             sOut += ch;
             continue;
         }
