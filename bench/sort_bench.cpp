@@ -15,12 +15,13 @@
 #include <tuple>
 #include <vector>
 
-#include "arrangements.h"
 #include "core/exports.h"
 #include "functions/sort.h"
 #include "host/host.h"
 #include "platform/faults.h"
 #include "refhost/refhost.h"
+#include "support/arrangements.h"
+#include "support/call_context.h"
 
 using arrangements::Arrangement;
 using refhost::ArrayHandle;
@@ -115,7 +116,8 @@ double Seconds(Work &&work)
 Host &TheHost()
 {
     static Host host;
-    static const refhost::ExtenderModule module(WILExtender2, WILExtenderQuery);
+    static const refhost::ExtenderModule module =
+        refhost::ExtenderModule::Linked(WILExtender2, WILExtenderQuery);
     if (!host.Initialized()) host.Initialize(module);
     return host;
 }
@@ -125,21 +127,15 @@ Host &TheHost()
 ExtenderContext *StartCall(Host &host)
 {
     auto *lpContext = static_cast<ExtenderContext *>(*host.ContextSlot());
-    const HostServices *lpServices = host.Services();
-    lpContext->hHost = lpServices->hHost;
-    lpContext->lpfnArrayValue = lpServices->lpfnArrayValue;
-    lpContext->lpfnArrayControl = lpServices->lpfnArrayControl;
-    lpContext->nError = 0;
-    lpContext->nErrorKind = -1;
-    lpContext->szErrorParam[0] = '\0';
-    SetInteger(&lpContext->vvResult, 0);
+    PrepareContextFor(lpContext, host);
     return lpContext;
 }
 
 // Releases what a call leaves, as the end of a call and the host do.
 void EndCall(Host &host, ExtenderContext *lpContext)
 {
-    if (lpContext->vvResult.fType == WV_ARRAY) host.FreeArray(Host::HandleOf(lpContext->vvResult));
+    if (lpContext->vvResult.fType == WV_ARRAY)
+        host.FreeArray(Host::HandleOf(refhost::Across<refhost::WilValue>(lpContext->vvResult)));
     FreeMemChain(lpContext);
     FreeWorkSpace(lpContext);
     host.ReleaseStringSpace();
@@ -261,7 +257,7 @@ ArrayHandle MakeColumnArray(Host &host, Kind kind, DWORD dwRows, DWORD dwColumns
     const std::vector<std::uint32_t> ranks = arrangements::Ranks(arrangement, dwRows);
     std::vector<DWORD> dims = {dwRows};
     if (dwColumns > 1) dims.push_back(dwColumns);
-    return host.NewArray(dims, [&](const Subscript &s) {
+    return host.NewArray(dims, [&](const refhost::Subscript &s) {
         return s.dwIndex[1] == 0 ? KeyOf(kind, ranks[s.dwIndex[0]], dwRows)
                                  : OtherColumn(s.dwIndex[1], s.dwIndex[0]);
     });
@@ -271,7 +267,7 @@ void SortBenchmark(benchmark::State &state, Kind kind, DWORD dwRows, DWORD dwCol
 {
     Host &host = TheHost();
     const ArrayHandle hArray = MakeColumnArray(host, kind, dwRows, dwColumns, arrangement);
-    WilValue vvArray = host.ToRecord(Value(hArray));
+    WilValue vvArray = refhost::Across<WilValue>(host.ToRecord(Value(hArray)));
     const std::vector<DWORD> rows = SortedRows(host, &vvArray, dwRows);
     if (rows.size() != dwRows) state.SkipWithError("a benchmark key is keyless");
     Figures best = Unmeasured();
@@ -328,7 +324,7 @@ void ScanBenchmark(benchmark::State &state, LONG nCode, Kind kind, DWORD dwRows)
 {
     Host &host = TheHost();
     const ArrayHandle hArray = MakeColumnArray(host, kind, dwRows, 1, Arrangement::Random);
-    WilValue vvArray = host.ToRecord(Value(hArray));
+    WilValue vvArray = refhost::Across<WilValue>(host.ToRecord(Value(hArray)));
     // The list fetches every element twice: to measure, then to build.
     const int nPasses = nCode == FN_TO_LIST ? 2 : 1;
     Figures best = Unmeasured();

@@ -4,7 +4,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "host/host.h"
 #include "refhost/refhost.h"
 
 namespace refhost {
@@ -555,7 +554,7 @@ void Host::Note(RequestKind kind, ArrayHandle hArray, const DWORD dwIndex[MAX_DI
 // ---------------------------------------------------------------------------
 // The services
 
-LONG TESSERA_CDECL Host::ServeArrayValue(LPVOID hHost, WilValue *lpvvArray, DWORD dwIndex0,
+LONG REFHOST_CDECL Host::ServeArrayValue(LPVOID hHost, WilValue *lpvvArray, DWORD dwIndex0,
                                          DWORD dwIndex1, DWORD dwIndex2, DWORD dwIndex3,
                                          DWORD dwIndex4, WilValue *lpvvValue, LONG nValueSize,
                                          LONG nRequest)
@@ -601,7 +600,7 @@ LONG Host::ElementRequest(RequestKind kind, WilValue *lpvvArray, const DWORD dwI
     }
 }
 
-LONG TESSERA_CDECL Host::ServeArrayControl(LPVOID hHost, WilValue *lpvvArray, LONG nArraySize,
+LONG REFHOST_CDECL Host::ServeArrayControl(LPVOID hHost, WilValue *lpvvArray, LONG nArraySize,
                                            ArrayInfo *lpInfo, LONG nInfoSize, LONG nRequest)
 {
     static constexpr DWORD dwNoIndex[MAX_DIMS] = {};
@@ -673,7 +672,7 @@ LONG Host::Release(WilValue *lpvvArray, ArrayInfo *lpInfo, LONG nInfoSize)
 }
 
 // The one callback of a call: the outcome keeps what it carried.
-LONG TESSERA_STDCALL Host::TakeResult(LONG nKind, DWORD dwHostParam, HostServices *lpHostServices,
+LONG REFHOST_STDCALL Host::TakeResult(LONG nKind, DWORD dwHostParam, HostServices *lpHostServices,
                                       WilValue *lpvvValue)
 {
     Host &host = *static_cast<Host *>(lpHostServices->hHost);

@@ -4,9 +4,9 @@
 // It owns arrays of one to five dimensions whose elements keep the forms
 // they were stored with (integer, floating, narrow text, UTF-16 text, an OLE
 // VARIANT holding a counted interface), serves the two array services and
-// the result callback through the record layouts of core/records.h, and
-// drives an extender through its two exports only, linked in or loaded from
-// a library. For tests it injects failing statuses into chosen requests,
+// the result callback through its own record layouts (refhost/interface.h),
+// and drives an extender through its two exports only, linked in or loaded
+// from a library. For tests it injects failing statuses into chosen requests,
 // logs and counts requests, and keeps an account of live arrays.
 //
 // Typical use:
@@ -39,38 +39,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/exports.h"
-#include "core/records.h"
+#include "refhost/interface.h"
 
 #ifdef _WIN32
 #include <unknwn.h>
 #endif
 
 namespace refhost {
-
-// The statuses the services answer; 0 is success. The extender maps them
-// onto its message families by number.
-enum : LONG {
-    HOST_ARRAY_RECORD_SIZE = 2,   // array service: the array record is not 40 bytes
-    HOST_NOT_AN_ARRAY = 3,        // the array record does not name an array
-    HOST_NO_SUCH_ARRAY = 4,       // the array record names no live array
-    HOST_BAD_TEXT = 5,            // store: a text flag with a null text address
-    HOST_VALUE_RECORD_SIZE = 6,   // element service: no value record, or not 40 bytes
-    HOST_INFO_SIZE = 7,           // describe, create: no description, or not 32 bytes;
-                                    // free: a description passed
-    HOST_OUT_OF_BOUNDS = 8,       // an index at or past the size of a dimension in use,
-                                    // or other than 0 for a dimension not in use
-    HOST_BAD_DIMENSION = 8,       // create: a dimension count outside 1 to 5, or a
-                                    // size of 0 in use
-    HOST_ZERO_THEN_NONZERO = 9,   // create: a size other than 0 past the dimensions in use
-    HOST_TOO_LARGE = 10,          // create: more elements than the host's limit
-    HOST_NO_MEMORY = 11,          // create: no memory for the elements
-    HOST_EMBEDDED_ARRAY = 13,     // store: the value is itself an array
-    HOST_FOREIGN_VARIANT = 14,    // store: a VARIANT that holds none of this host's interfaces
-    HOST_NO_TEXT_MEMORY = 15,     // get, store, clear: no memory for a text or the request
-    HOST_INVALID_REQUEST = 16,    // an unknown request code
-    HOST_IN_STRING_SPACE = 17,    // store: the value's text lies in the host's string space
-};
 
 // ---------------------------------------------------------------------------
 // The extender's two entry points.
@@ -81,6 +56,15 @@ class ExtenderModule {
 public:
     // Entry points linked into this program.
     ExtenderModule(WILExtender2Fn lpfnExtender2, WILExtenderQueryFn lpfnQuery);
+    // Entry points linked in as the extender declares them: the host takes
+    // them as bare addresses, as it would from a library.
+    template <typename Extender2, typename Query>
+        requires std::is_function_v<Extender2> && std::is_function_v<Query>
+    static ExtenderModule Linked(Extender2 *lpfnExtender2, Query *lpfnQuery)
+    {
+        return ExtenderModule(Across<WILExtender2Fn>(lpfnExtender2),
+                              Across<WILExtenderQueryFn>(lpfnQuery));
+    }
     // Loads a library and resolves both exports by name (dlopen natively,
     // LoadLibraryA on Win32, where the names are the decorated ones).
     // Throws std::runtime_error when the library or an export is missing.
@@ -417,13 +401,13 @@ private:
         std::size_t nUsed = 0;  // in the newest chunk
     };
 
-    static LONG TESSERA_CDECL ServeArrayValue(LPVOID hHost, WilValue *lpvvArray, DWORD dwIndex0,
+    static LONG REFHOST_CDECL ServeArrayValue(LPVOID hHost, WilValue *lpvvArray, DWORD dwIndex0,
                                               DWORD dwIndex1, DWORD dwIndex2, DWORD dwIndex3,
                                               DWORD dwIndex4, WilValue *lpvvValue, LONG nValueSize,
                                               LONG nRequest);
-    static LONG TESSERA_CDECL ServeArrayControl(LPVOID hHost, WilValue *lpvvArray, LONG nArraySize,
+    static LONG REFHOST_CDECL ServeArrayControl(LPVOID hHost, WilValue *lpvvArray, LONG nArraySize,
                                                 ArrayInfo *lpInfo, LONG nInfoSize, LONG nRequest);
-    static LONG TESSERA_STDCALL TakeResult(LONG nKind, DWORD dwHostParam,
+    static LONG REFHOST_STDCALL TakeResult(LONG nKind, DWORD dwHostParam,
                                            HostServices *lpHostServices, WilValue *lpvvValue);
 
     LONG Injected(RequestKind kind, ArrayHandle hArray, const DWORD dwIndex[5]);

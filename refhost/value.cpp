@@ -2,7 +2,6 @@
 // and the counted interface that VARIANT elements carry.
 #include <stdexcept>
 
-#include "host/host.h"
 #include "refhost/refhost.h"
 
 namespace refhost {

@@ -179,6 +179,18 @@ Operation FindOperation(LONG nCode)
     return nullptr;
 }
 
+// Loads the message of nError and puts the parameter in place of its "%s";
+// an id without a text gives an empty message.
+void FormatError(const ExtenderContext *lpContext, LPSTR lpszOut)
+{
+    CHAR szMessage[MESSAGE_SIZE];
+    szMessage[0] = '\0';
+    LoadStringA(hinstDLL, static_cast<UINT>(lpContext->nError), szMessage, sizeof szMessage);
+    wsprintfA(lpszOut, szMessage, lpContext->szErrorParam);
+}
+
+}  // namespace
+
 // Every call starts from no error, kind -1, an empty parameter and the
 // integer 0 as result, with the host's services of this call.
 void PrepareContext(ExtenderContext *lpContext, const HostServices *lpHostServices)
@@ -191,18 +203,6 @@ void PrepareContext(ExtenderContext *lpContext, const HostServices *lpHostServic
     lpContext->szErrorParam[0] = '\0';
     SetInteger(&lpContext->vvResult, 0);
 }
-
-// Loads the message of nError and puts the parameter in place of its "%s";
-// an id without a text gives an empty message.
-void FormatError(const ExtenderContext *lpContext, LPSTR lpszOut)
-{
-    CHAR szMessage[MESSAGE_SIZE];
-    szMessage[0] = '\0';
-    LoadStringA(hinstDLL, static_cast<UINT>(lpContext->nError), szMessage, sizeof szMessage);
-    wsprintfA(lpszOut, szMessage, lpContext->szErrorParam);
-}
-
-}  // namespace
 
 // One script function call, from the host's arguments to its one result
 // callback. Whatever the outcome, the call memory is released before return.

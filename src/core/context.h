@@ -48,6 +48,14 @@ void FreeWorkSpace(ExtenderContext *lpContext);
 // Records an error of the usual kind; the caller returns at once after it.
 inline void SetError(ExtenderContext *lpContext, LONG nError) { lpContext->nError = nError; }
 
+// Records an error with the kind it reaches the host with, where that is
+// not the usual one (a failure of memory or of the host, a VARIANT value).
+inline void SetErrorOfKind(ExtenderContext *lpContext, LONG nError, LONG nKind)
+{
+    lpContext->nError = nError;
+    lpContext->nErrorKind = nKind;
+}
+
 // Sets a value to the plain integer n, leaving its other fields alone.
 inline void SetInteger(WilValue *lpvv, LONG n)
 {

@@ -16,8 +16,6 @@ namespace {
 constexpr DWORD MIN_HOST_VERSION = 1004;
 // The interface level the extender speaks.
 constexpr LONG INTERFACE_LEVEL = 4;
-// initialization's answer: the number of table entries, also the lowest code.
-constexpr LONG INITIALIZED = 10;
 // Texts of the string table are loaded through a buffer of this size.
 constexpr int TEXT_BUFFER_SIZE = 256;
 // The part of a table entry copied to the host as it stands: lId to wReserved.
@@ -62,9 +60,12 @@ LONG Initialize(const HostServices *lpHostServices, LPVOID *lppContext, LPVOID l
         return -1;
     }
     lpContext->lpMemChain = nullptr;
-    lpContext->vvZero.fType = WV_INT;
-    lpContext->vvZero.lValue = 0;
-    lpContext->vvZero.lpString = nullptr;
+    // The context's block is uncleared, and both records reach the host:
+    // every byte of them is set once here, the result's forms again by
+    // every call.
+    lpContext->vvZero = WilValue{};
+    SetInteger(&lpContext->vvZero, 0);
+    lpContext->vvResult = WilValue{};
     lpContext->nWorkSize = 0;
     lpContext->lpWork = nullptr;
     *lppContext = lpContext;

@@ -1,6 +1,7 @@
 // ArrayToList: one column of an array, over a range of rows, joined into a
 // text with a one-character delimiter. The list is measured first and then
 // built into one block of exactly that size, appending from its end.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -14,9 +15,12 @@ namespace {
 
 // The list as a whole counts these bytes beside its elements.
 constexpr std::int64_t LIST_BYTES = 2;
-// A number's text is at most 18 characters, so this holds it, its NUL
-// and its delimiter with room to spare.
+// Bytes counted for an element without a text: a round size above the
+// room of the longest integer or floating text with its NUL, where the
+// delimiter later takes the NUL's place.
 constexpr std::int64_t NUMBER_BYTES = 32;
+static_assert(NUMBER_BYTES >= std::max(LONG_TEXT_SIZE, DOUBLE_TEXT_SIZE),
+              "a number is written in place into the bytes counted for it");
 
 // The result of a range without rows; static, so never released.
 CHAR EmptyString[] = "";
@@ -80,7 +84,7 @@ void ArrayToList(ExtenderContext *lpContext, WilValue *lpvvArray, LONG chDelimit
 
     // Counted in 64 bits: a list too long for one request fails as 913.
     std::int64_t llBytes = LIST_BYTES;
-    WilValue vv;
+    WilValue vv{};
     for (LONG n = 0; n < nCount; ++n) {
         FetchListElement(lpContext, lpvvArray, dwFirst + static_cast<DWORD>(n), dwColumn, &vv);
         if (lpContext->nError) return;

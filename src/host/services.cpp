@@ -9,8 +9,8 @@
 void MapHostStatus(ExtenderContext *lpContext, LONG nStatus, LONG nBase, LONG nLimit)
 {
     if (nStatus == 0) return;
-    lpContext->nError = nBase + (nStatus >= 1 && nStatus <= nLimit ? nStatus : 1);
-    lpContext->nErrorKind = KIND_FAILURE;
+    const LONG nOffset = nStatus >= 1 && nStatus <= nLimit ? nStatus : 1;
+    SetErrorOfKind(lpContext, nBase + nOffset, KIND_FAILURE);
     LongToString(nStatus, lpContext->szErrorParam);
 }
 
@@ -18,13 +18,12 @@ void MapHostStatus(ExtenderContext *lpContext, LONG nStatus, LONG nBase, LONG nL
 void RefuseVariant(ExtenderContext *lpContext, WilValue *lpvvValue)
 {
     if (!(lpvvValue->fType & WV_VARIANT)) return;
-    lpContext->nError = MSG_VARIANT;
-    lpContext->nErrorKind = KIND_VARIANT;
+    SetErrorOfKind(lpContext, MSG_VARIANT, KIND_VARIANT);
     VariantClear(&lpvvValue->varData);
 }
 
 // The element service takes the indices by value, the record by address.
-LONG RequestValue(ExtenderContext *lpContext, WilValue *lpvvArray, const DWORD dwIndex[5],
+LONG RequestValue(ExtenderContext *lpContext, WilValue *lpvvArray, const DWORD dwIndex[MAX_DIMS],
                   WilValue *lpvvValue, LONG nRequest)
 {
     return lpContext->lpfnArrayValue(lpContext->hHost, lpvvArray, dwIndex[0], dwIndex[1],
@@ -87,8 +86,9 @@ void StoreArrayValue(ExtenderContext *lpContext, WilValue *lpvvArray, const Subs
 void ClearArrayItem(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwIndex0,
                     DWORD dwIndex1, DWORD dwIndex2, DWORD dwIndex3, DWORD dwIndex4)
 {
-    const DWORD dwIndex[5] = {dwIndex0, dwIndex1, dwIndex2, dwIndex3, dwIndex4};
-    WilValue vvScratch;
+    const DWORD dwIndex[MAX_DIMS] = {dwIndex0, dwIndex1, dwIndex2, dwIndex3, dwIndex4};
+    // The host gets a record it may look at, so none of it is left unset.
+    WilValue vvScratch{};
     MapStatus(lpContext, RequestValue(lpContext, lpvvArray, dwIndex, &vvScratch, VALUE_CLEAR),
               CLEAR_FAMILY);
 }

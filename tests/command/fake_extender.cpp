@@ -19,8 +19,8 @@
 
 namespace {
 
-// What the real extender answers, where this one plays along.
-constexpr LONG INITIALIZED = 10;
+// What the real extender answers, where this one plays along; a successful
+// initialization answers INITIALIZED from the real one's header.
 constexpr LONG LEVEL = 4;
 constexpr LONG REFUSED = -1;
 constexpr LONG MISBEHAVE_CODE = 10;

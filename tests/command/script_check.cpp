@@ -35,7 +35,7 @@ std::string CheckErr(const std::string &sErr)
 
 const refhost::ExtenderModule &LinkedExtender()
 {
-    static const refhost::ExtenderModule module(WILExtender2, WILExtenderQuery);
+    static const refhost::ExtenderModule module = refhost::ExtenderModule::Linked(WILExtender2, WILExtenderQuery);
     return module;
 }
 

@@ -12,7 +12,10 @@ using refhost::ArrayHandle;
 using refhost::Nested;
 using refhost::Outcome;
 using refhost::RequestKind;
+using refhost::Subscript;
 using refhost::Value;
+using refhost::WV_FLOAT;
+using refhost::WV_INT;
 
 namespace {
 
@@ -63,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ListCase{"ReversedRangeExchanged", MIXED, {",", 0, 2, 0}, "a,5,2.5"},
                     ListCase{"FirstPastTheEndMeansTheLastRow", MIXED, {",", 0, 7}, "2.5"},
                     ListCase{"FirstPastTheEndWithAnEarlierLast", MIXED, {",", 0, 7, 1}, "5,2.5"},
+                    // Row 3 of three rows is the first past the end, for either row.
+                    ListCase{"FirstAtTheRowCountMeansTheLastRow", MIXED, {",", 0, 3}, "2.5"},
+                    ListCase{"LastAtTheRowCountMeansTheLastRow", MIXED, {",", 0, 1, 3}, "5,2.5"},
                     ListCase{"NegativesMeanTheWholeColumn", MIXED, {",", 0, -3, 99}, "a,5,2.5"}),
     NameOf);
 

@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "arrangements.h"
 #include "core/exports.h"
 #include "extender_session.h"
 #include "functions/sort.h"
 #include "refhost/refhost.h"
+#include "support/arrangements.h"
+#include "support/call_context.h"
 #ifndef _WIN32
 #include "platform/faults.h"
 #endif
@@ -693,10 +694,7 @@ protected:
     void SetUp() override
     {
         SortKeysTest::SetUp();
-        const HostServices *lpServices = host.Services();
-        Context()->hHost = lpServices->hHost;
-        Context()->lpfnArrayValue = lpServices->lpfnArrayValue;
-        Context()->lpfnArrayControl = lpServices->lpfnArrayControl;
+        PrepareContextFor(Context(), host);
     }
     void TearDown() override
     {
@@ -720,8 +718,8 @@ TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
         const DWORD dwRows = maker.Size();
         const std::vector<Element> kinds = maker.Column(dwRows);
         const refhost::ArrayHandle hArray = host.NewArray(
-            {dwRows}, [&](const Subscript &sub) { return maker.Make(kinds[sub.dwIndex[0]]); });
-        WilValue vvArray = host.ToRecord(refhost::Value(hArray));
+            {dwRows}, [&](const refhost::Subscript &sub) { return maker.Make(kinds[sub.dwIndex[0]]); });
+        WilValue vvArray = refhost::Across<WilValue>(host.ToRecord(refhost::Value(hArray)));
         SortKey *lpKeys = nullptr;
         LONG nUsable = 0;
         ArraySortGetKeys(Context(), &vvArray, 0, dwRows, 0, &lpKeys, &nUsable);

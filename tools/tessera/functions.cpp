@@ -8,6 +8,12 @@
 
 namespace tessera {
 
+using refhost::CommandExt;
+using refhost::WV_ARRAY;
+using refhost::WV_FLOAT;
+using refhost::WV_INT;
+using refhost::WV_STRING;
+
 namespace {
 
 // Each argument's type takes four bits of dwArgTypes, argument 1 lowest;

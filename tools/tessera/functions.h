@@ -38,12 +38,12 @@ struct ScriptFunction {
 
 // The name of an enumerated entry: the text before the NUL of its name
 // field, which must be as long as the entry says; none when it is not.
-std::optional<std::string> EntryName(const CommandExt &entry);
+std::optional<std::string> EntryName(const refhost::CommandExt &entry);
 
 // The enumerated table, looked up by name without regard to letter case.
 class FunctionTable {
 public:
-    explicit FunctionTable(const std::vector<CommandExt> &entries);
+    explicit FunctionTable(const std::vector<refhost::CommandExt> &entries);
     const ScriptFunction *Find(std::string_view sName) const;
     const std::vector<ScriptFunction> &All() const { return functions; }
 

@@ -6,6 +6,11 @@
 
 namespace tessera {
 
+using refhost::WV_FLOAT;
+using refhost::WV_INT;
+using refhost::WV_STRING;
+using refhost::WV_UNICODE;
+
 namespace {
 
 // Quoted pieces of a script in messages are cut here: enough for any name

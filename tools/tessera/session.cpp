@@ -6,12 +6,17 @@
 
 namespace tessera {
 
+using refhost::CommandExt;
+using refhost::WV_ARRAY;
+
 namespace {
 
 // The only interface level this host speaks.
 constexpr LONG INTERFACE_LEVEL = 4;
-// Initialization answers this on success (the number of table entries).
-constexpr LONG INITIALIZED = 10;
+// What a successful initialization answers, as this host expects it: kept
+// apart from the extender's own headers, so that an extender answering
+// anything else is refused at start instead of agreed with.
+constexpr LONG INITIALIZED_ANSWER = 10;
 // A correct call makes exactly one result callback.
 constexpr long RESULTS_PER_CALL = 1;
 // An extender's message is at most 255 bytes; a longer one is cut here.
@@ -33,7 +38,7 @@ std::vector<CommandExt> Start(const refhost::ExtenderModule &module, refhost::Ho
     if (module.QueryInterfaceLevel({INTERFACE_LEVEL}) != INTERFACE_LEVEL)
         throw StartupError("the extender does not speak interface level 4");
     std::string sMessage;
-    if (host.Initialize(module, &sMessage) != INITIALIZED)
+    if (host.Initialize(module, &sMessage) != INITIALIZED_ANSWER)
         throw StartupError("the extender refused to initialize: " + Printable(sMessage, MESSAGE_BYTES));
     std::vector<CommandExt> table;
     try {
