@@ -36,8 +36,10 @@ void *operator new(std::size_t nBytes)
     throw std::bad_alloc();
 }
 
-void operator delete(void *lp) noexcept { std::free(lp); }
-void operator delete(void *lp, std::size_t) noexcept { std::free(lp); }
+// Kept out of line: inlined into a caller, the compiler would pair the
+// standard operator new it knows with this free and warn of a mismatch.
+[[gnu::noinline]] void operator delete(void *lp) noexcept { std::free(lp); }
+[[gnu::noinline]] void operator delete(void *lp, std::size_t) noexcept { std::free(lp); }
 
 namespace {
 
