@@ -523,6 +523,19 @@ TEST(Modes, CtrlCAtThePromptDropsTheLine)
     EXPECT_NE(run.sOut.find("tessera> ArraySort(a)\n[1, 2]\n"), std::string::npos) << run.sOut;
 }
 
+// Ctrl-C while a line runs lets the running call end and drops the rest of
+// the line; the session goes on.
+TEST(Modes, CtrlCWhileALineRunsDropsTheRestOfIt)
+{
+    Finished run = command::RunOnTerminal({"a = misbehave(8); misbehave(9)", "a"}, {"--dll", FAKE_EXTENDER_PATH});
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+    EXPECT_NE(run.sOut.find("tessera> a = misbehave(8); misbehave(9)\n"
+                            "interrupted: the rest of the line is dropped\n"
+                            "tessera> a\n7\n"),
+              std::string::npos)
+        << run.sOut;
+}
+
 // On a terminal: a prompt, answers after each line, errors that do not end
 // the session, lines continued while a bracket is open.
 TEST(Modes, PromptsOnATerminal)

@@ -12,7 +12,9 @@
 //   5  answers an array the host never made
 //   6  frees the array given as value, then answers 7
 //   7  answers an error whose long text holds control bytes
+//   8  is interrupted as by Ctrl-C, then answers 7
 //   any other: two result callbacks
+#include <csignal>
 #include <cstring>
 
 #include "core/exports.h"
@@ -132,6 +134,9 @@ LONG TESSERA_STDCALL WILExtender2(DWORD, DWORD, DWORD dwHostParam, DWORD dwCode,
         return Answer(lpfnResult, dwHostParam, lpHostServices, 7);
     case 7:
         return AnswerLongError(lpfnResult, dwHostParam, lpHostServices);
+    case 8:
+        std::raise(SIGINT);
+        return Answer(lpfnResult, dwHostParam, lpHostServices, 7);
     }
     Answer(lpfnResult, dwHostParam, lpHostServices, 1);
     return Answer(lpfnResult, dwHostParam, lpHostServices, 2);

@@ -136,9 +136,9 @@ Finished RunCommand(const std::vector<std::string> &args, const Launch &launch)
 
 // Types each line once the command shows a prompt, so that the screen reads
 // as a session does: prompt, typed line, answer.
-Finished RunOnTerminal(const std::vector<std::string> &lines)
+Finished RunOnTerminal(const std::vector<std::string> &lines, const std::vector<std::string> &args)
 {
-    std::vector<char *> argv = Argv({});
+    std::vector<char *> argv = Argv(args);
     int fdMaster = -1;
     pid_t pid = forkpty(&fdMaster, nullptr, nullptr, nullptr);
     if (pid < 0) std::abort();

@@ -30,10 +30,10 @@ Finished RunCommand(const std::vector<std::string> &args, const Launch &launch);
 constexpr char CTRL_C = '\x03';
 constexpr char CTRL_D = '\x04';
 
-// The command with no arguments on a pseudo-terminal: the lines are typed
+// The command with the given arguments on a pseudo-terminal: the lines are typed
 // one after another, each once a prompt shows, then Ctrl-D; a line that
 // ends in Ctrl-C is typed without its line end. sOut holds everything the
 // terminal showed (the echo of the typing included), sErr stays empty.
-Finished RunOnTerminal(const std::vector<std::string> &lines);
+Finished RunOnTerminal(const std::vector<std::string> &lines, const std::vector<std::string> &args = {});
 
 }  // namespace command
