@@ -1,15 +1,10 @@
 // The tessera command: loads the extender, hosts it with the reference host
 // and runs statements from -e, a file, standard input or a prompt.
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -17,6 +12,7 @@
 #include "printer.h"
 #include "runner.h"
 #include "session.h"
+#include "system.h"
 #include "usage.h"
 
 namespace {
@@ -27,8 +23,6 @@ using tessera::Printable;
 using tessera::ScriptError;
 using tessera::Session;
 
-// The native library the build puts beside the command.
-constexpr char szDefaultLibrary[] = "libtessera.so";
 // Both prompts are as wide, so continued lines line up.
 constexpr char szPrompt[] = "tessera> ";
 constexpr char szContinue[] = "   ...> ";
@@ -97,53 +91,16 @@ CommandLine ParseCommandLine(int argc, char **argv)
     return line;
 }
 
-// The library beside the running program.
-std::string DefaultLibrary()
-{
-    std::error_code ec;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (program.parent_path() / szDefaultLibrary).string();
-}
-
-// Set by Ctrl-C at the prompt; read and cleared by the prompt's loop.
-volatile std::sig_atomic_t bInterrupted = 0;
-
-extern "C" void OnInterrupt(int)
-{
-    bInterrupted = 1;
-#ifdef _WIN32
-    std::signal(SIGINT, OnInterrupt);  // the C run-time resets the handler before calling it
-#endif
-}
-
-// Ctrl-C at the prompt sets bInterrupted instead of ending the command.
-// While a line is read it also ends the read (bEndReads), so that what was
-// typed can be dropped; while statements run, reads and writes go on, so
-// their output is not broken off.
-void CatchInterrupts(bool bEndReads)
-{
-#ifdef _WIN32
-    (void)bEndReads;
-    std::signal(SIGINT, OnInterrupt);
-#else
-    struct sigaction action = {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = bEndReads ? 0 : SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-#endif
-}
-
 enum class Input { Line, Interrupted, End };
 
 // One line from the terminal; Ctrl-C drops what was typed of it.
 Input ReadLine(std::string *lpsLine)
 {
-    bInterrupted = 0;
-    CatchInterrupts(true);
+    tessera::ClearInterrupt();
+    tessera::CatchInterrupts(true);
     const bool bRead = static_cast<bool>(std::getline(std::cin, *lpsLine));
-    CatchInterrupts(false);
-    if (bInterrupted) {
+    tessera::CatchInterrupts(false);
+    if (tessera::Interrupted()) {
         std::cin.clear();
         std::clearerr(stdin);
         return Input::Interrupted;
@@ -155,7 +112,7 @@ Input ReadLine(std::string *lpsLine)
 // extender cannot be broken off halfway) and drops the rest of the line.
 bool DropRestOfLine()
 {
-    if (!bInterrupted) return false;
+    if (!tessera::Interrupted()) return false;
     std::cerr << "interrupted: the rest of the line is dropped\n";
     return true;
 }
@@ -186,8 +143,9 @@ int RunPrompt(Session &session)
 {
     std::cout << session.DisplayName() << ' ' << session.Version() << ", "
               << session.Functions().All().size()
-              << " functions (tessera --functions lists them). End with Ctrl-D.\n";
-    CatchInterrupts(false);
+              << " functions (tessera --functions lists them). End with "
+              << tessera::szEndOfInput << ".\n";
+    tessera::CatchInterrupts(false);
     std::string sSource;
     std::string sLine;
     for (;;) {
@@ -267,7 +225,7 @@ int Main(int argc, char **argv)
     if (line.sStatements) {
         sSource = *line.sStatements;
         sName = "-e";
-    } else if (!line.bFunctions && (line.sFile || !isatty(STDIN_FILENO))) {
+    } else if (!line.bFunctions && (line.sFile || !tessera::InputIsTerminal())) {
         sName = line.sFile.value_or("-");
         std::string sReason;
         if (!ReadScript(sName, &sSource, &sReason)) {
@@ -279,10 +237,10 @@ int Main(int argc, char **argv)
         bPrompt = !line.bFunctions;
     }
 
-    std::string sLibrary = line.sLibrary.empty() ? DefaultLibrary() : line.sLibrary;
+    std::string sLibrary = line.sLibrary.empty() ? tessera::DefaultLibrary() : line.sLibrary;
     std::optional<refhost::ExtenderModule> module;
     try {
-        module.emplace(refhost::ExtenderModule::Load(sLibrary));
+        module.emplace(tessera::LoadExtender(sLibrary));
     } catch (const std::runtime_error &e) {
         std::cerr << "tessera: " << Printable(e.what()) << '\n';
         return EXIT_ENVIRONMENT;
@@ -308,9 +266,27 @@ int FinishOutput(int nStatus)
     return EXIT_ENVIRONMENT;
 }
 
+// The arguments as bytes, and streams that pass them unchanged, before
+// anything is read or printed.
+int Start(int argc, char **argv)
+{
+    tessera::UseBinaryStreams();
+    std::vector<std::string> args;
+    try {
+        args = tessera::CommandArguments(argc, argv);
+    } catch (const std::runtime_error &e) {
+        std::cerr << "tessera: " << Printable(e.what()) << '\n';
+        return EXIT_ENVIRONMENT;
+    }
+    std::vector<char *> argvBytes;
+    for (std::string &sArg : args) argvBytes.push_back(sArg.data());
+    argvBytes.push_back(nullptr);
+    return Main(static_cast<int>(args.size()), argvBytes.data());
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    return FinishOutput(tessera::Guarded(std::cerr, [&] { return Main(argc, argv); }));
+    return FinishOutput(tessera::Guarded(std::cerr, [&] { return Start(argc, argv); }));
 }

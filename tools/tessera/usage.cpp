@@ -32,7 +32,7 @@ DESCRIPTION
     typed, and the lines of a bracket still open; pressed while a line
     runs, it lets the running statement end (a call of the extender is
     never broken off) and drops the rest of the line. The variables stay.
-    End the session with Ctrl-D.
+    End the session with Ctrl-D (Ctrl-Z, Enter in a Win32 console).
 
 OPTIONS
     -e STATEMENTS
