@@ -3,9 +3,7 @@
 #pragma once
 
 #include <functional>
-#include <new>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
