@@ -20,6 +20,20 @@ constexpr std::size_t TEXT_ALIGNMENT = 8;
 
 constexpr int Slot(RequestKind kind) { return static_cast<int>(kind); }
 
+// Runs a service's work for the extender, which is built without exceptions:
+// a failure of the host (out of memory, above all) is kept in *lpFailure,
+// the first one only, and the request answers nFailedStatus.
+template <typename Work>
+LONG Shielded(std::exception_ptr *lpFailure, LONG nFailedStatus, Work work) noexcept
+{
+    try {
+        return work();
+    } catch (...) {
+        if (!*lpFailure) *lpFailure = std::current_exception();
+        return nFailedStatus;
+    }
+}
+
 // Puts an interface into a VARIANT without touching its reference count.
 void PutInterface(VARIANT *lpvar, UnknownInterface *lpInterface)
 {
@@ -271,11 +285,16 @@ Outcome Host::CallWith(LONG nCode, const std::vector<Value> &args)
 
     WilValue vvError;
     std::memset(&vvError, 0, sizeof vvError);
+    lpHostFailure = nullptr;
     current.nReturned = EnterExtender([&] {
         return lpModule->Extender2()(0, 0, dwCallSerial, static_cast<DWORD>(nCode), TakeResult,
                                      &services, &lpContext, nArgs ? records.data() : nullptr,
                                      static_cast<LONG>(nArgs), &vvError);
     });
+    if (lpHostFailure) {
+        ReleaseStringSpace();
+        std::rethrow_exception(std::exchange(lpHostFailure, nullptr));
+    }
 
     bool bIntact = !nArgs || std::memcmp(before.data(), records.data(), before.size()) == 0;
     for (std::size_t i = 0; bIntact && i < nArgs; ++i)
@@ -600,17 +619,19 @@ LONG REFHOST_CDECL Host::ServeArrayValue(LPVOID hHost, WilValue *lpvvArray, DWOR
 {
     Host &host = *static_cast<Host *>(hHost);
     host.CheckFloatState();
-    const DWORD dwIndex[MAX_DIMS] = {dwIndex0, dwIndex1, dwIndex2, dwIndex3, dwIndex4};
-    const RequestKind kind = nRequest == VALUE_GET     ? RequestKind::Get
-                             : nRequest == VALUE_STORE ? RequestKind::Store
-                             : nRequest == VALUE_CLEAR ? RequestKind::Clear
-                                                       : RequestKind::Other;
-    const ArrayHandle hArray = lpvvArray ? HandleOf(*lpvvArray) : ArrayHandle{};
-    LONG nStatus = host.Injected(kind, hArray, dwIndex);
-    if (nStatus == 0 && kind == RequestKind::Other) nStatus = HOST_INVALID_REQUEST;
-    else if (nStatus == 0) nStatus = host.ElementRequest(kind, lpvvArray, dwIndex, lpvvValue, nValueSize);
-    host.Note(kind, hArray, dwIndex, nStatus);
-    return nStatus;
+    return Shielded(&host.lpHostFailure, HOST_NO_TEXT_MEMORY, [&] {
+        const DWORD dwIndex[MAX_DIMS] = {dwIndex0, dwIndex1, dwIndex2, dwIndex3, dwIndex4};
+        const RequestKind kind = nRequest == VALUE_GET     ? RequestKind::Get
+                                 : nRequest == VALUE_STORE ? RequestKind::Store
+                                 : nRequest == VALUE_CLEAR ? RequestKind::Clear
+                                                           : RequestKind::Other;
+        const ArrayHandle hArray = lpvvArray ? HandleOf(*lpvvArray) : ArrayHandle{};
+        LONG nStatus = host.Injected(kind, hArray, dwIndex);
+        if (nStatus == 0 && kind == RequestKind::Other) nStatus = HOST_INVALID_REQUEST;
+        else if (nStatus == 0) nStatus = host.ElementRequest(kind, lpvvArray, dwIndex, lpvvValue, nValueSize);
+        host.Note(kind, hArray, dwIndex, nStatus);
+        return nStatus;
+    });
 }
 
 LONG Host::ElementRequest(RequestKind kind, WilValue *lpvvArray, const DWORD dwIndex[MAX_DIMS],
@@ -651,22 +672,24 @@ LONG REFHOST_CDECL Host::ServeArrayControl(LPVOID hHost, WilValue *lpvvArray, LO
     static constexpr DWORD dwNoIndex[MAX_DIMS] = {};
     Host &host = *static_cast<Host *>(hHost);
     host.CheckFloatState();
-    const RequestKind kind = nRequest == ARRAY_GET_INFO ? RequestKind::Describe
-                             : nRequest == ARRAY_CREATE ? RequestKind::Create
-                             : nRequest == ARRAY_FREE   ? RequestKind::Free
-                                                        : RequestKind::Other;
-    ArrayHandle hArray =
-        kind != RequestKind::Create && lpvvArray ? HandleOf(*lpvvArray) : ArrayHandle{};
-    LONG nStatus = host.Injected(kind, hArray, dwNoIndex);
-    if (nStatus == 0) {
-        if (nArraySize != WILVALUE_SIZE) nStatus = HOST_ARRAY_RECORD_SIZE;
-        else if (kind == RequestKind::Describe) nStatus = host.Describe(lpvvArray, lpInfo, nInfoSize);
-        else if (kind == RequestKind::Create) nStatus = host.Create(lpvvArray, lpInfo, nInfoSize, &hArray);
-        else if (kind == RequestKind::Free) nStatus = host.Release(lpvvArray, lpInfo, nInfoSize);
-        else nStatus = HOST_INVALID_REQUEST;
-    }
-    host.Note(kind, hArray, dwNoIndex, nStatus);
-    return nStatus;
+    return Shielded(&host.lpHostFailure, HOST_NO_MEMORY, [&] {
+        const RequestKind kind = nRequest == ARRAY_GET_INFO ? RequestKind::Describe
+                                 : nRequest == ARRAY_CREATE ? RequestKind::Create
+                                 : nRequest == ARRAY_FREE   ? RequestKind::Free
+                                                            : RequestKind::Other;
+        ArrayHandle hArray =
+            kind != RequestKind::Create && lpvvArray ? HandleOf(*lpvvArray) : ArrayHandle{};
+        LONG nStatus = host.Injected(kind, hArray, dwNoIndex);
+        if (nStatus == 0) {
+            if (nArraySize != WILVALUE_SIZE) nStatus = HOST_ARRAY_RECORD_SIZE;
+            else if (kind == RequestKind::Describe) nStatus = host.Describe(lpvvArray, lpInfo, nInfoSize);
+            else if (kind == RequestKind::Create) nStatus = host.Create(lpvvArray, lpInfo, nInfoSize, &hArray);
+            else if (kind == RequestKind::Free) nStatus = host.Release(lpvvArray, lpInfo, nInfoSize);
+            else nStatus = HOST_INVALID_REQUEST;
+        }
+        host.Note(kind, hArray, dwNoIndex, nStatus);
+        return nStatus;
+    });
 }
 
 // The host fills the whole description: sizes not in use and its own bytes 0.
@@ -726,9 +749,11 @@ LONG REFHOST_STDCALL Host::TakeResult(LONG nKind, DWORD dwHostParam, HostService
     outcome.nKind = nKind;
     outcome.bEchoed = outcome.bEchoed && dwHostParam == host.dwCallSerial &&
                       lpHostServices == &host.services;
-    outcome.value = lpvvValue ? host.FromRecord(*lpvvValue) : Value();
     outcome.hArray = lpvvValue ? HandleOf(*lpvvValue) : ArrayHandle{};
-    return outcome.nResults;
+    return Shielded(&host.lpHostFailure, 0, [&] {
+        outcome.value = lpvvValue ? host.FromRecord(*lpvvValue) : Value();
+        return static_cast<LONG>(outcome.nResults);
+    });
 }
 
 }  // namespace refhost

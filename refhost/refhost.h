@@ -29,6 +29,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -340,7 +341,10 @@ public:
 
     // A script function call with the given arguments. Texts of arguments
     // are put into the string space, arrays passed by their handle. The
-    // string space is emptied when the call returns.
+    // string space is emptied when the call returns. A failure of the host
+    // itself while it serves the call (out of memory) never runs through the
+    // extender: the request answers a status, and the failure is thrown
+    // here once the extender has returned.
     Outcome CallWith(LONG nCode, const std::vector<Value> &args);
     template <typename... Args>
         requires(std::constructible_from<Value, Args> && ...)
@@ -509,6 +513,7 @@ private:
 
     DWORD dwCallSerial = 0;  // the dwHostParam of the current call
     Outcome current;
+    std::exception_ptr lpHostFailure;  // the first failure of the host in the current call
 };
 
 }  // namespace refhost

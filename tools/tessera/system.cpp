@@ -1,6 +1,7 @@
 // The command's few system-dependent steps, for Linux and for Win32.
 #include "system.h"
 
+#include <csignal>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #else
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -26,6 +28,25 @@ const char szEndOfInput[] = "Ctrl-Z, Enter";
 constexpr char szDefaultLibrary[] = "libtessera.so";
 const char szEndOfInput[] = "Ctrl-D";
 #endif
+
+namespace {
+
+// Set by Ctrl-C; read and cleared by the prompt's loop.
+volatile std::sig_atomic_t bInterrupted = 0;
+
+extern "C" void OnInterrupt(int)
+{
+    bInterrupted = 1;
+#ifdef _WIN32
+    std::signal(SIGINT, OnInterrupt);  // the C run-time resets the handler before calling it
+#endif
+}
+
+}  // namespace
+
+bool Interrupted() { return bInterrupted != 0; }
+
+void ClearInterrupt() { bInterrupted = 0; }
 
 #ifdef _WIN32
 
@@ -56,6 +77,9 @@ std::vector<std::string> CommandArguments(int, char **)
 }
 
 bool InputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+
+// A console read that Ctrl-C breaks off ends as the end of input does.
+void CatchInterrupts(bool) { std::signal(SIGINT, OnInterrupt); }
 
 // A console keeps text mode for its input, where Ctrl-Z ends it and the
 // line end arrives as a plain LF.
@@ -93,6 +117,16 @@ refhost::ExtenderModule LoadExtender(const std::string &sPath)
 std::vector<std::string> CommandArguments(int argc, char **argv) { return {argv, argv + argc}; }
 
 bool InputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+
+// A read that Ctrl-C interrupts is not restarted only while bEndReads.
+void CatchInterrupts(bool bEndReads)
+{
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = bEndReads ? 0 : SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+}
 
 // Linux streams already pass bytes unchanged.
 void UseBinaryStreams() {}

@@ -27,6 +27,15 @@ void UseBinaryStreams();
 // Win32 console.
 extern const char szEndOfInput[];
 
+// Ctrl-C at the prompt: once caught, it marks the command interrupted
+// instead of ending it. With bEndReads it also ends a read of standard
+// input that waits, so that the line typed so far can be dropped; without,
+// reads and writes go on, so that output is not broken off.
+void CatchInterrupts(bool bEndReads);
+// Whether Ctrl-C came since the last ClearInterrupt.
+bool Interrupted();
+void ClearInterrupt();
+
 // The extender library in the program's own directory: libtessera.so
 // natively, tessera.dll on Win32.
 std::string DefaultLibrary();
