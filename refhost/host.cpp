@@ -427,6 +427,7 @@ CountedUnknown *Host::NewUnknown()
 {
     unknowns.push_back(std::unique_ptr<CountedUnknown>(new CountedUnknown()));
     CountedUnknown *lpUnknown = unknowns.back().get();
+    lpUnknown->lpHost = this;
     unknownByInterface[lpUnknown->Interface()] = lpUnknown;
     return lpUnknown;
 }

@@ -132,6 +132,9 @@ private:
     CountedUnknown();
     long AddReference();
     long ReleaseReference();
+    // A release through the interface is the caller's: the owning host sees
+    // the floating-point state it runs in, as in its services.
+    long ReleaseThroughInterface();
 
 #ifdef _WIN32
     struct Face final : IUnknown {
@@ -148,6 +151,7 @@ private:
     };
 #endif
     Face face;
+    Host *lpHost = nullptr;
     long nReferences = 0;
     long nReleases = 0;
 };
@@ -460,6 +464,7 @@ private:
     static LONG REFHOST_STDCALL TakeResult(LONG nKind, DWORD dwHostParam,
                                            HostServices *lpHostServices, WilValue *lpvvValue);
 
+    friend class CountedUnknown;
     template <typename Entry>
     LONG EnterExtender(Entry &&entry);
     void CheckFloatState();

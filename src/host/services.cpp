@@ -16,11 +16,13 @@ void MapHostStatus(ExtenderContext *lpContext, LONG nStatus, LONG nBase, LONG nL
 }
 
 // An element holding an OLE VARIANT is refused, and its VARIANT released.
+// Releasing it runs the host's own object code, so it runs in the host's
+// floating-point state as the services do.
 void RefuseVariant(ExtenderContext *lpContext, WilValue *lpvvValue)
 {
     if (!(lpvvValue->fType & WV_VARIANT)) return;
     SetErrorOfKind(lpContext, MSG_VARIANT, KIND_VARIANT);
-    VariantClear(&lpvvValue->varData);
+    CallHost(lpContext, [=] { return static_cast<LONG>(VariantClear(&lpvvValue->varData)); });
 }
 
 // The element service takes the indices by value, the record by address.

@@ -164,6 +164,29 @@ TEST_P(FloatStateTest, ResultsAreTheBytesOfTheExtendersOwnModes)
     }
 }
 
+// A VARIANT element is released through the host's own interface, which is
+// host code as much as its services are: it too runs in the host's modes.
+TEST_P(FloatStateTest, AVariantIsReleasedInTheHostsModes)
+{
+    Host host;
+    host.RunCallsIn(GetParam().state);
+    ASSERT_NE(host.Initialize(harness::Extender()), -1);
+    refhost::CountedUnknown *lpUnknown = host.NewUnknown();
+    const ArrayHandle hArray = host.MakeArray({1.5, Value::Variant(lpUnknown)});
+    const long nRequestsBefore = host.Count(refhost::RequestKind::Any);
+    const refhost::FloatChecks before = host.FloatStateChecks();
+
+    const Outcome out = host.Call(FN_TO_LIST, hArray, ",");
+    EXPECT_EQ(out.nKind, harness::KIND_VARIANT_VALUE) << out.Message();
+    EXPECT_EQ(lpUnknown->Releases(), 1);
+    const refhost::FloatChecks &checks = host.FloatStateChecks();
+    EXPECT_EQ(checks.nMismatches, 0) << "first found " << checks.firstMismatch;
+    // The call's requests, its one result, and the release.
+    EXPECT_EQ(checks.nCallbacks - before.nCallbacks,
+              host.Count(refhost::RequestKind::Any) - nRequestsBefore + 1 + 1);
+    EXPECT_EQ(host.Terminate(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(States, FloatStateTest, testing::ValuesIn(STATES),
                          [](const testing::TestParamInfo<StateCase> &info) { return info.param.lpszName; });
 
