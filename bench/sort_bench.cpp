@@ -15,25 +15,26 @@
 #include <tuple>
 #include <vector>
 
-#include "arrangements.h"
+#include "bench_host.h"
 #include "core/exports.h"
 #include "functions/sort.h"
 #include "host/host.h"
 #include "platform/faults.h"
 #include "refhost/refhost.h"
+#include "support/arrangements.h"
+#include "support/call_context.h"
 
 using arrangements::Arrangement;
+using bench::FN_LOCATE;
+using bench::FN_SORT;
+using bench::FN_TO_LIST;
+using bench::TheHost;
 using refhost::ArrayHandle;
 using refhost::Host;
 using refhost::Outcome;
 using refhost::Value;
 
 namespace {
-
-// Function codes of the script functions measured.
-constexpr LONG FN_SORT = 11;
-constexpr LONG FN_TO_LIST = 16;
-constexpr LONG FN_LOCATE = 17;
 
 // Row counts measured; the mixed column that may compare in a cycle keeps
 // the middle-pivot quicksort, whose bad arrangements are quadratic, so it is
@@ -111,35 +112,20 @@ double Seconds(Work &&work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The one host of the run, with the extender linked in and initialized.
-Host &TheHost()
-{
-    static Host host;
-    static const refhost::ExtenderModule module(WILExtender2, WILExtenderQuery);
-    if (!host.Initialized()) host.Initialize(module);
-    return host;
-}
-
 // The extender's context as the dispatch leaves it at a call's start, for
 // floors that make a function's requests through the extender's wrappers.
 ExtenderContext *StartCall(Host &host)
 {
     auto *lpContext = static_cast<ExtenderContext *>(*host.ContextSlot());
-    const HostServices *lpServices = host.Services();
-    lpContext->hHost = lpServices->hHost;
-    lpContext->lpfnArrayValue = lpServices->lpfnArrayValue;
-    lpContext->lpfnArrayControl = lpServices->lpfnArrayControl;
-    lpContext->nError = 0;
-    lpContext->nErrorKind = -1;
-    lpContext->szErrorParam[0] = '\0';
-    SetInteger(&lpContext->vvResult, 0);
+    PrepareContextFor(lpContext, host);
     return lpContext;
 }
 
 // Releases what a call leaves, as the end of a call and the host do.
 void EndCall(Host &host, ExtenderContext *lpContext)
 {
-    if (lpContext->vvResult.fType == WV_ARRAY) host.FreeArray(Host::HandleOf(lpContext->vvResult));
+    if (lpContext->vvResult.fType == WV_ARRAY)
+        host.FreeArray(Host::HandleOf(refhost::Across<refhost::WilValue>(lpContext->vvResult)));
     FreeMemChain(lpContext);
     FreeWorkSpace(lpContext);
     host.ReleaseStringSpace();
@@ -261,7 +247,7 @@ ArrayHandle MakeColumnArray(Host &host, Kind kind, DWORD dwRows, DWORD dwColumns
     const std::vector<std::uint32_t> ranks = arrangements::Ranks(arrangement, dwRows);
     std::vector<DWORD> dims = {dwRows};
     if (dwColumns > 1) dims.push_back(dwColumns);
-    return host.NewArray(dims, [&](const Subscript &s) {
+    return host.NewArray(dims, [&](const refhost::Subscript &s) {
         return s.dwIndex[1] == 0 ? KeyOf(kind, ranks[s.dwIndex[0]], dwRows)
                                  : OtherColumn(s.dwIndex[1], s.dwIndex[0]);
     });
@@ -271,7 +257,7 @@ void SortBenchmark(benchmark::State &state, Kind kind, DWORD dwRows, DWORD dwCol
 {
     Host &host = TheHost();
     const ArrayHandle hArray = MakeColumnArray(host, kind, dwRows, dwColumns, arrangement);
-    WilValue vvArray = host.ToRecord(Value(hArray));
+    WilValue vvArray = refhost::Across<WilValue>(host.ToRecord(Value(hArray)));
     const std::vector<DWORD> rows = SortedRows(host, &vvArray, dwRows);
     if (rows.size() != dwRows) state.SkipWithError("a benchmark key is keyless");
     Figures best = Unmeasured();
@@ -328,7 +314,7 @@ void ScanBenchmark(benchmark::State &state, LONG nCode, Kind kind, DWORD dwRows)
 {
     Host &host = TheHost();
     const ArrayHandle hArray = MakeColumnArray(host, kind, dwRows, 1, Arrangement::Random);
-    WilValue vvArray = host.ToRecord(Value(hArray));
+    WilValue vvArray = refhost::Across<WilValue>(host.ToRecord(Value(hArray)));
     // The list fetches every element twice: to measure, then to build.
     const int nPasses = nCode == FN_TO_LIST ? 2 : 1;
     Figures best = Unmeasured();
@@ -487,13 +473,4 @@ void PrintSummary()
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    RegisterAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintSummary();
-    return 0;
-}
+int main(int argc, char **argv) { return bench::RunBenchmarks(argc, argv, RegisterAll, PrintSummary); }

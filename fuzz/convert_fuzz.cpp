@@ -17,7 +17,7 @@
 #include "convert/convert.h"
 #include "core/context.h"
 #include "core/exports.h"
-#include "printed_text.h"
+#include "support/printed_text.h"
 
 using printed_text::BitsOf;
 using printed_text::DoubleOf;
@@ -73,7 +73,7 @@ int CountMantissaDigits(const std::string &sText)
 }
 
 // The text written for dValue must keep to its buffer and its format and
-// read back within the place it was cut at (bound in printed_text.h).
+// read back within the place it was cut at (bound in support/printed_text.h).
 void CheckPrinted(double dValue)
 {
     std::string sWhy;

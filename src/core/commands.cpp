@@ -3,6 +3,7 @@
 #include "core/commands.h"
 
 #include "convert/convert.h"
+#include "core/float_guard.h"
 #include "core/messages.h"
 #include "functions/functions.h"
 #include "host/host.h"
@@ -179,6 +180,18 @@ Operation FindOperation(LONG nCode)
     return nullptr;
 }
 
+// Loads the message of nError and puts the parameter in place of its "%s";
+// an id without a text gives an empty message.
+void FormatError(const ExtenderContext *lpContext, LPSTR lpszOut)
+{
+    CHAR szMessage[MESSAGE_SIZE];
+    szMessage[0] = '\0';
+    LoadStringA(hinstDLL, static_cast<UINT>(lpContext->nError), szMessage, sizeof szMessage);
+    wsprintfA(lpszOut, szMessage, lpContext->szErrorParam);
+}
+
+}  // namespace
+
 // Every call starts from no error, kind -1, an empty parameter and the
 // integer 0 as result, with the host's services of this call.
 void PrepareContext(ExtenderContext *lpContext, const HostServices *lpHostServices)
@@ -191,18 +204,6 @@ void PrepareContext(ExtenderContext *lpContext, const HostServices *lpHostServic
     lpContext->szErrorParam[0] = '\0';
     SetInteger(&lpContext->vvResult, 0);
 }
-
-// Loads the message of nError and puts the parameter in place of its "%s";
-// an id without a text gives an empty message.
-void FormatError(const ExtenderContext *lpContext, LPSTR lpszOut)
-{
-    CHAR szMessage[MESSAGE_SIZE];
-    szMessage[0] = '\0';
-    LoadStringA(hinstDLL, static_cast<UINT>(lpContext->nError), szMessage, sizeof szMessage);
-    wsprintfA(lpszOut, szMessage, lpContext->szErrorParam);
-}
-
-}  // namespace
 
 // One script function call, from the host's arguments to its one result
 // callback. Whatever the outcome, the call memory is released before return.
@@ -218,7 +219,9 @@ LONG CallScriptFunction(ExtenderContext *lpContext, LONG nCode, DWORD dwHostPara
 
     LONG nReturn;
     if (lpContext->nError == 0) {
-        nReturn = lpfnResult(KIND_RESULT, dwHostParam, lpHostServices, &lpContext->vvResult);
+        nReturn = CallHost(lpContext, [&] {
+            return lpfnResult(KIND_RESULT, dwHostParam, lpHostServices, &lpContext->vvResult);
+        });
     } else {
         // The host must not keep an array that a failed call created.
         if (lpContext->vvResult.fType == WV_ARRAY) FreeArray(lpContext, &lpContext->vvResult);
@@ -226,7 +229,9 @@ LONG CallScriptFunction(ExtenderContext *lpContext, LONG nCode, DWORD dwHostPara
         FormatError(lpContext, szText);
         lpvvError->fType = WV_STRING;
         lpvvError->lpString = szText;
-        nReturn = lpfnResult(lpContext->nErrorKind, dwHostParam, lpHostServices, lpvvError);
+        nReturn = CallHost(lpContext, [&] {
+            return lpfnResult(lpContext->nErrorKind, dwHostParam, lpHostServices, lpvvError);
+        });
     }
     FreeMemChain(lpContext);
     FreeWorkSpace(lpContext);

@@ -23,6 +23,9 @@ enum : LONG {
 constexpr LONG END_OF_TABLE = -1;
 extern const CommandEntry CommandExtTable[];
 
+// Readies the context for a call with the host's services of that call;
+// the tests of internal routines start their calls through it too.
+void PrepareContext(ExtenderContext *lpContext, const HostServices *lpHostServices);
 LONG CallScriptFunction(ExtenderContext *lpContext, LONG nCode, DWORD dwHostParam,
                         HostResult lpfnResult, HostServices *lpHostServices, WilValue *lpvvArgs,
                         LONG nArgs, WilValue *lpvvError);

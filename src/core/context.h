@@ -9,6 +9,8 @@
 // Room for the text that replaces "%s" in a message: 47 characters and NUL.
 constexpr int ERROR_PARAM_SIZE = 48;
 
+class FloatGuard;
+
 struct ExtenderContext {
     LONG nError;       // string id of the current call's error, 0 for none
     LONG nErrorKind;   // the kind handed to the host with that error
@@ -21,6 +23,7 @@ struct ExtenderContext {
     LONG nWorkSize;    // capacity of the work space, 0 when there is none
     void *lpWork;      // the work space, or null
     CHAR szErrorParam[ERROR_PARAM_SIZE];
+    FloatGuard *lpFloatGuard;  // the running call's, or null between calls
 };
 
 // What a block is for, and so who releases it.
@@ -47,6 +50,14 @@ void FreeWorkSpace(ExtenderContext *lpContext);
 
 // Records an error of the usual kind; the caller returns at once after it.
 inline void SetError(ExtenderContext *lpContext, LONG nError) { lpContext->nError = nError; }
+
+// Records an error with the kind it reaches the host with, where that is
+// not the usual one (a failure of memory or of the host, a VARIANT value).
+inline void SetErrorOfKind(ExtenderContext *lpContext, LONG nError, LONG nKind)
+{
+    lpContext->nError = nError;
+    lpContext->nErrorKind = nKind;
+}
 
 // Sets a value to the plain integer n, leaving its other fields alone.
 inline void SetInteger(WilValue *lpvv, LONG n)

@@ -5,6 +5,7 @@
 #include "convert/convert.h"
 #include "core/commands.h"
 #include "core/context.h"
+#include "core/float_guard.h"
 #include "core/messages.h"
 
 HINSTANCE hinstDLL;
@@ -16,8 +17,6 @@ namespace {
 constexpr DWORD MIN_HOST_VERSION = 1004;
 // The interface level the extender speaks.
 constexpr LONG INTERFACE_LEVEL = 4;
-// initialization's answer: the number of table entries, also the lowest code.
-constexpr LONG INITIALIZED = 10;
 // Texts of the string table are loaded through a buffer of this size.
 constexpr int TEXT_BUFFER_SIZE = 256;
 // The part of a table entry copied to the host as it stands: lId to wReserved.
@@ -62,11 +61,15 @@ LONG Initialize(const HostServices *lpHostServices, LPVOID *lppContext, LPVOID l
         return -1;
     }
     lpContext->lpMemChain = nullptr;
-    lpContext->vvZero.fType = WV_INT;
-    lpContext->vvZero.lValue = 0;
-    lpContext->vvZero.lpString = nullptr;
+    // The context's block is uncleared, and both records reach the host:
+    // every byte of them is set once here, the result's forms again by
+    // every call.
+    lpContext->vvZero = WilValue{};
+    SetInteger(&lpContext->vvZero, 0);
+    lpContext->vvResult = WilValue{};
     lpContext->nWorkSize = 0;
     lpContext->lpWork = nullptr;
+    lpContext->lpFloatGuard = nullptr;
     *lppContext = lpContext;
     BuildLowerTable();
     return INITIALIZED;
@@ -130,6 +133,7 @@ extern "C" LONG TESSERA_STDCALL WILExtender2(DWORD, DWORD, DWORD dwHostParam, DW
                                              LPVOID *lppContext, LPVOID lpData, LONG nData,
                                              WilValue *lpvvError)
 {
+    FloatGuard guard;
     const LONG nCode = static_cast<short>(dwCode & 0xFFFF);
     switch (nCode) {
     case CODE_INITIALIZE:
@@ -139,9 +143,16 @@ extern "C" LONG TESSERA_STDCALL WILExtender2(DWORD, DWORD, DWORD dwHostParam, DW
     case CODE_TERMINATE:
         Free(*lppContext);
         return 1;
-    default:
-        return CallScriptFunction(static_cast<ExtenderContext *>(*lppContext), nCode, dwHostParam,
-                                  lpfnResult, lpHostServices, static_cast<WilValue *>(lpData), nData,
-                                  lpvvError);
+    default: {
+        // The host's services and result callback reach the guard through
+        // the context, and only for the length of this call.
+        auto *lpContext = static_cast<ExtenderContext *>(*lppContext);
+        lpContext->lpFloatGuard = &guard;
+        const LONG nReturn = CallScriptFunction(lpContext, nCode, dwHostParam, lpfnResult,
+                                                lpHostServices, static_cast<WilValue *>(lpData),
+                                                nData, lpvvError);
+        lpContext->lpFloatGuard = nullptr;
+        return nReturn;
+    }
     }
 }

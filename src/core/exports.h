@@ -16,6 +16,10 @@ enum : LONG {
     CODE_TERMINATE = -3,
 };
 
+// WILExtender2's answer to a successful initialization: the number of
+// script functions, which is also the lowest function code.
+constexpr LONG INITIALIZED = 10;
+
 // Requests of WILExtenderQuery.
 enum : LONG {
     QUERY_NAME_AND_VERSION = 1,

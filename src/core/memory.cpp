@@ -22,8 +22,7 @@ void *TakeBlock(SIZE_T nBytes) { return GlobalAlloc(GMEM_FIXED, nBytes); }
 void *FailAllocation(ExtenderContext *lpContext, AllocMode nMode)
 {
     if (nMode == ALLOC_WORK) FreeWorkSpace(lpContext);
-    lpContext->nError = MSG_NO_MEMORY;
-    lpContext->nErrorKind = KIND_FAILURE;
+    SetErrorOfKind(lpContext, MSG_NO_MEMORY, KIND_FAILURE);
     return nullptr;
 }
 

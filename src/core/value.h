@@ -25,7 +25,7 @@ struct WilValue {
     LONG lValue;
     DWORD fType;
     LPSTR lpString;
-    DWORD dwHostOnly;  // the host's; never read or written here
+    DWORD dwHostOnly;  // the host's; never read, set only in records made here
 };
 
 static_assert(offsetof(WilValue, dValue) == 0x10 && offsetof(WilValue, lValue) == 0x18 &&

@@ -29,7 +29,7 @@ void ArrayizeBytes(ExtenderContext *lpContext, LPCSTR lpszText)
     // The element texts live in this buffer of our own, never in the host's
     // string space, so they are stored without a further copy.
     CHAR szByte[2] = {'\0', '\0'};
-    WilValue vvByte;
+    WilValue vvByte{};
     vvByte.fType = WV_STRING;
     vvByte.lpString = szByte;
     for (LONG i = 0; i < nBytes; ++i) {

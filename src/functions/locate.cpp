@@ -98,7 +98,7 @@ void ArrayItemLocate(ExtenderContext *lpContext, WilValue *lpvvArray, const WilV
     DWORD dwRow = static_cast<DWORD>(range.nFirst);
     for (std::int64_t ll = 0; ll < llCount; ++ll, ++dwRow) {
         const Subscript sub = {{dwRow, static_cast<DWORD>(nColumn), 0, 0, 0}};
-        WilValue vv;
+        WilValue vv{};
         FetchArrayValue(lpContext, lpvvArray, &sub, &vv);
         if (lpContext->nError) return;
         if (ElementMatches(&vv, sought, bCaseBlind)) {

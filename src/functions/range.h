@@ -36,8 +36,8 @@ inline RowRange SettleRowRange(const ArrayInfo *lpInfo, LONG nFirstRow, LONG nLa
     return range;
 }
 
-// The rows in the range as a signed 32-bit count, wrapping as the count is
-// defined: a range of 2^31 rows or more counts below 1.
+// The rows in the range as a signed 32-bit count, which wraps: a range of
+// 2^31 rows or more counts below 1 and is handled as one without rows.
 inline LONG RowCount(RowRange range)
 {
     return static_cast<LONG>(static_cast<DWORD>(range.nLast) - static_cast<DWORD>(range.nFirst) + 1u);

@@ -56,8 +56,7 @@ void ArrayResize(ExtenderContext *lpContext, WilValue *lpvvArray, const WilValue
                  LONG nSize1, LONG nSize2, LONG nSize3, LONG nSize4, LONG nSize5)
 {
     if (lpvvInitial->fType == WV_ARRAY) {
-        SetError(lpContext, MSG_FILL_IS_ARRAY);
-        lpContext->nErrorKind = KIND_FAILURE;
+        SetErrorOfKind(lpContext, MSG_FILL_IS_ARRAY, KIND_FAILURE);
         return;
     }
     // The fill's text lives in a call block: the row copies reuse the work

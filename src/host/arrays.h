@@ -6,16 +6,19 @@
 
 #include "core/value.h"
 
+// Dimensions an array can have; a Subscript carries one index for each.
+constexpr int MAX_DIMS = 5;
+
 // The shape of an array: five dimension sizes and how many are in use.
 struct ArrayInfo {
-    DWORD dwDim[5];
+    DWORD dwDim[MAX_DIMS];
     BYTE nDims;
     BYTE bHostOnly[11];
 };
 
 // The position of one element: one index per dimension, the row first.
 struct Subscript {
-    DWORD dwIndex[5];
+    DWORD dwIndex[MAX_DIMS];
 };
 
 // The host's element service: get (1), store (2) or clear (3) one element.

@@ -19,9 +19,6 @@ enum : LONG {
     ARRAY_FREE = 4,
 };
 
-// Dimensions an array can have; a Subscript carries one index for each.
-constexpr int MAX_DIMS = 5;
-
 // A family of messages: base + status names the status's own message when
 // the status is 1 to the limit; any other failure gets the plain base + 1.
 struct StatusFamily {
@@ -77,7 +74,7 @@ void DedEzovaStringToLocal(ExtenderContext *lpContext, WilValue *lpvvValue, Allo
 void MapHostStatus(ExtenderContext *lpContext, LONG nStatus, LONG nBase, LONG nLimit);
 void MapStatus(ExtenderContext *lpContext, LONG nStatus, StatusFamily family);
 // One request of the host's element service for the five indices.
-LONG RequestValue(ExtenderContext *lpContext, WilValue *lpvvArray, const DWORD dwIndex[5],
+LONG RequestValue(ExtenderContext *lpContext, WilValue *lpvvArray, const DWORD dwIndex[MAX_DIMS],
                   WilValue *lpvvValue, LONG nRequest);
 // The variant rule after a successful get: 2000 with kind 0x200, released.
 void RefuseVariant(ExtenderContext *lpContext, WilValue *lpvvValue);

@@ -47,7 +47,7 @@ LONG ExistsInRow(const ArrayInfo *lpInfo, const Subscript *lpSub)
 void CopyArrayItem(ExtenderContext *lpContext, WilValue *lpvvSource, const Subscript *lpSourceSub,
                    WilValue *lpvvDest, const Subscript *lpDestSub)
 {
-    WilValue vvItem;
+    WilValue vvItem{};
     LONG nStatus = RequestValue(lpContext, lpvvSource, lpSourceSub->dwIndex, &vvItem, VALUE_GET);
     if (nStatus != 0) {
         MapStatus(lpContext, nStatus, COPY_GET_FAMILY);

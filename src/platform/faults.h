@@ -12,6 +12,9 @@ void ResetAllocations();
 void FailAllocationAt(long nAllocation);
 // Allocations attempted since the last reset, failed ones included.
 long AllocationCount();
+// Bytes asked for by the allocations that succeeded since the last reset,
+// released or not: the sizes of blocks that are gone by the call's end.
+std::size_t AllocatedBytes();
 long LiveBlocks();
 std::size_t LiveBytes();
 // The most bytes live at once since the last reset.

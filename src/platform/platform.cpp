@@ -18,6 +18,7 @@ constexpr std::size_t BLOCK_HEADER = 16;
 long nAllocations;
 long nFailAt;
 long nLiveBlocks;
+std::size_t nAllocatedBytes;
 std::size_t nLiveBytes;
 std::size_t nPeakBytes;
 long nVariantClears;
@@ -63,6 +64,7 @@ HGLOBAL GlobalAlloc(UINT, SIZE_T dwBytes)
     if (!lpBlock) return nullptr;
     *reinterpret_cast<std::size_t *>(lpBlock) = dwBytes;
     ++nLiveBlocks;
+    nAllocatedBytes += dwBytes;
     nLiveBytes += dwBytes;
     if (nLiveBytes > nPeakBytes) nPeakBytes = nLiveBytes;
     return lpBlock + BLOCK_HEADER;
@@ -155,6 +157,7 @@ namespace platform {
 void ResetAllocations()
 {
     nAllocations = 0;
+    nAllocatedBytes = 0;
     nFailAt = 0;
     nPeakBytes = nLiveBytes;
     nVariantClears = 0;
@@ -162,6 +165,7 @@ void ResetAllocations()
 
 void FailAllocationAt(long nAllocation) { nFailAt = nAllocation == 0 ? 0 : nAllocations + nAllocation; }
 long AllocationCount() { return nAllocations; }
+std::size_t AllocatedBytes() { return nAllocatedBytes; }
 long LiveBlocks() { return nLiveBlocks; }
 std::size_t LiveBytes() { return nLiveBytes; }
 std::size_t PeakBytes() { return nPeakBytes; }

@@ -39,9 +39,7 @@ typedef void *HGLOBAL;
 typedef LONG HRESULT;
 
 #define TRUE 1
-#define FALSE 0
 #define GMEM_FIXED 0u
-#define DLL_PROCESS_ATTACH 1u
 #define S_OK 0
 
 // A 16-byte stand-in for the OLE VARIANT: a type tag and one payload word.

@@ -25,6 +25,7 @@ using harness::MessageText;
 using refhost::ArrayContents;
 using refhost::ArrayHandle;
 using refhost::Outcome;
+using refhost::Subscript;
 using refhost::Value;
 
 namespace {

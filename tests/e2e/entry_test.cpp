@@ -6,11 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "core/exports.h"
 #include "e2e/harness.h"
 #ifndef _WIN32
 #include "platform/faults.h"
 #endif
+
+using refhost::CODE_ENUMERATE;
+using refhost::CODE_INITIALIZE;
+using refhost::CODE_TERMINATE;
+using refhost::CommandExt;
+using refhost::HostServices;
 
 namespace {
 

@@ -24,6 +24,7 @@ using refhost::ArrayHandle;
 using refhost::LoggedRequest;
 using refhost::Outcome;
 using refhost::RequestKind;
+using refhost::Subscript;
 using refhost::Value;
 
 namespace {

@@ -21,21 +21,33 @@ using refhost::CountedUnknown;
 using refhost::LoggedRequest;
 using refhost::Outcome;
 using refhost::RequestKind;
+using refhost::Subscript;
 using refhost::Value;
+using refhost::WV_INT;
 
 namespace {
 
-// Counts the extender's allocations during a call.
+// A call block is this much longer than the area its caller asked for.
+constexpr std::size_t CALL_BLOCK_EXTRA = 12;
+
+// Counts the extender's allocations during a call, and the bytes they took.
 class AllocationCounter {
 public:
-    AllocationCounter() : nStart(harness::ExtenderAllocations()) {}
+    AllocationCounter() : nStart(harness::ExtenderAllocations()), nStartBytes(harness::ExtenderAllocatedBytes())
+    {
+    }
     void Expect(long nAllocations) const
     {
         EXPECT_EQ(harness::ExtenderAllocations() - nStart, nAllocations) << "allocations during the call";
     }
+    void ExpectBytes(std::size_t nBytes) const
+    {
+        EXPECT_EQ(harness::ExtenderAllocatedBytes() - nStartBytes, nBytes) << "bytes taken during the call";
+    }
 
 private:
     const long nStart;
+    const std::size_t nStartBytes;
 };
 
 class FunctionTest : public harness::HostTest {
@@ -346,6 +358,7 @@ TEST_F(ResizeTest, InitialTextStaysTheHosts)
 
 using BytesTest = FunctionTest;
 
+// The text's one allocation is a call block for its copy and its NUL.
 TEST_F(BytesTest, EachByteBecomesAnElement)
 {
     AllocationCounter allocations;
@@ -355,11 +368,15 @@ TEST_F(BytesTest, EachByteBecomesAnElement)
     EXPECT_EQ(host.Count(RequestKind::Store), 3);
     EXPECT_EQ(host.Count(RequestKind::Any), 4);
     allocations.Expect(1);
+    allocations.ExpectBytes(sizeof "abc" + CALL_BLOCK_EXTRA);
 }
 
+// The empty text is copied as the blank it stands for.
 TEST_F(BytesTest, EmptyTextGivesOneBlank)
 {
+    AllocationCounter allocations;
     EXPECT_EQ(ExpectNewArray(host.Call(FN_ARRAYIZE_BYTES, ""), 0), ArrayContents::Of({" "}));
+    allocations.ExpectBytes(sizeof " " + CALL_BLOCK_EXTRA);
     EXPECT_EQ(ExpectNewArray(host.Call(FN_ARRAYIZE_BYTES, " "), 1), ArrayContents::Of({" "}));
 }
 
@@ -380,6 +397,7 @@ TEST_F(BytesTest, LongTextMakesOneStorePerByte)
     EXPECT_EQ(contents.elements[9999], Value("P"));
     EXPECT_EQ(host.Count(RequestKind::Store), 10000);
     allocations.Expect(1);
+    allocations.ExpectBytes(sText.size() + 1 + CALL_BLOCK_EXTRA);
 }
 
 // Every position is stored even after failures; the last failure stands.

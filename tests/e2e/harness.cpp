@@ -36,12 +36,16 @@ constexpr TextEntry Texts[] = {
 // for them, so that a leak shows on Win32 as it does natively.
 long nAllocations;
 long nLiveBlocks;
+std::size_t nAllocatedBytes;
 
 HGLOBAL WINAPI CountingGlobalAlloc(UINT uFlags, SIZE_T dwBytes)
 {
     ++nAllocations;
     HGLOBAL hMem = GlobalAlloc(uFlags, dwBytes);
-    if (hMem) ++nLiveBlocks;
+    if (hMem) {
+        ++nLiveBlocks;
+        nAllocatedBytes += dwBytes;
+    }
     return hMem;
 }
 
@@ -113,7 +117,8 @@ const refhost::ExtenderModule &Extender()
 #ifdef _WIN32
     static const refhost::ExtenderModule module = LoadCounted();
 #else
-    static const refhost::ExtenderModule module(WILExtender2, WILExtenderQuery);
+    static const refhost::ExtenderModule module =
+        refhost::ExtenderModule::Linked(WILExtender2, WILExtenderQuery);
 #endif
     return module;
 }
@@ -138,7 +143,7 @@ std::string HostFailureText(LONG nBase, LONG nLimit, LONG nStatus)
 refhost::Value AllForms(LONG l, double d, const char *lpszText)
 {
     refhost::Value value(lpszText);
-    value.fType |= WV_INT | WV_FLOAT;
+    value.fType |= refhost::WV_INT | refhost::WV_FLOAT;
     value.lValue = l;
     value.dValue = d;
     return value;
@@ -164,6 +169,16 @@ long ExtenderAllocations()
 #endif
 }
 
+std::size_t ExtenderAllocatedBytes()
+{
+#ifdef _WIN32
+    Extender();
+    return nAllocatedBytes;
+#else
+    return platform::AllocatedBytes();
+#endif
+}
+
 void HostTest::SetUp() { ASSERT_NE(host.Initialize(Extender()), -1); }
 
 void HostTest::TearDown()
@@ -177,7 +192,7 @@ void HostTest::ExpectFailure(const refhost::Outcome &outcome, LONG nKind, const 
 {
     EXPECT_EQ(outcome.nResults, 1);
     EXPECT_EQ(outcome.nKind, nKind);
-    EXPECT_EQ(outcome.value.fType, static_cast<DWORD>(WV_STRING));
+    EXPECT_EQ(outcome.value.fType, static_cast<DWORD>(refhost::WV_STRING));
     EXPECT_EQ(outcome.Message(), sText);
     EXPECT_TRUE(outcome.bEchoed);
 }

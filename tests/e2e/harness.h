@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "refhost/refhost.h"
@@ -56,6 +57,9 @@ long ExtenderBlocks();
 // Allocations the extender has asked for, failed ones included, from an
 // origin of the build's own: only differences within a test mean anything.
 long ExtenderAllocations();
+// Bytes of the blocks the extender has taken, released ones included, from
+// the same kind of origin: what a call's blocks measured.
+std::size_t ExtenderAllocatedBytes();
 
 // A host with the extender initialized, terminated again at the end.
 class HostTest : public testing::Test {

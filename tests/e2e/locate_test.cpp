@@ -14,6 +14,7 @@ using refhost::ArrayHandle;
 using refhost::Outcome;
 using refhost::RequestKind;
 using refhost::Value;
+using refhost::WV_INT;
 
 namespace {
 
@@ -100,6 +101,8 @@ TEST_F(LocateTest, FirstMatchOfTheRange)
     } cases[] = {
         {{7}, 2},          {{7, 0, 3}, 4},      {{7, 0, 3, 5}, 4},  {{7, 0, 5, 3}, 4},  {{7, 0, 0, 1}, -1},
         {{7, 0, -4, 2}, 2}, {{7, 0, 5, -1}, -1}, {{7, 0, 3, 99}, 4}, {{8}, -1},          {{7, 0, 2, 2}, 2},
+        // A last row at the row count means the last row: nothing past it is read.
+        {{8, 0, 2, 6}, -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

@@ -3,6 +3,7 @@
 #include "e2e/harness.h"
 
 using harness::Extender;
+using refhost::CommandExt;
 using refhost::ExtenderModule;
 using refhost::Host;
 using refhost::Outcome;

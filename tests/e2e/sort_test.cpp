@@ -14,7 +14,12 @@ using refhost::ArrayHandle;
 using refhost::Nested;
 using refhost::Outcome;
 using refhost::RequestKind;
+using refhost::Subscript;
 using refhost::Value;
+using refhost::WV_FLOAT;
+using refhost::WV_NOKEY_INT2;
+using refhost::WV_NOKEY_INT;
+using refhost::WV_STRING;
 
 namespace {
 
@@ -123,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"ReversedRangeSameRows", FN_SORT, {9, 4, 3, 2, 0}, {0, 0, 3, 1}, {9, 2, 3, 4, 0}},
         SortCase{"NegativeLastMeansTheEnd", FN_SORT, {9, 4, 3, 2, 0}, {0, 0, 2, -1}, {9, 4, 0, 2, 3}},
         SortCase{"LastPastTheEndMeansTheEnd", FN_SORT, {9, 4, 3, 2, 0}, {0, 0, 2, 99}, {9, 4, 0, 2, 3}},
+        SortCase{"LastAtTheRowCountMeansTheEnd", FN_SORT, {9, 4, 3, 2, 0}, {0, 0, 2, 5}, {9, 4, 0, 2, 3}},
         SortCase{"NegativeFirstMeansRowZero", FN_SORT, {9, 4, 3, 2, 0}, {0, 0, -5, 2}, {3, 4, 9, 2, 0}},
         SortCase{"OneRowRangeIsACopy", FN_SORT, {9, 4, 3}, {0, 0, 1, 1}, {9, 4, 3}},
         SortCase{"OneRowArrayIsACopy", FN_SORT, {{"only", 1}}, {1}, {{"only", 1}}},

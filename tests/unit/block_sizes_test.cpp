@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/commands.h"
 #include "core/context.h"
 #include "core/exports.h"
 #include "extender_session.h"
@@ -63,12 +64,10 @@ protected:
     void SetUp() override
     {
         lpContext = static_cast<ExtenderContext *>(lpSlot);
-        lpContext->nError = 0;
-        lpContext->nErrorKind = -1;
-        lpContext->lpfnArrayControl = ClaimArray;
-        lpContext->lpfnArrayValue = ClaimValue;
-        lpContext->hHost = nullptr;
-        SetInteger(&lpContext->vvResult, 0);
+        HostServices services{};
+        services.lpfnArrayValue = ClaimValue;
+        services.lpfnArrayControl = ClaimArray;
+        PrepareContext(lpContext, &services);
         array = WilValue{};
         array.fType = WV_ARRAY;
         claimed = ClaimedArray{0, 0};

@@ -9,6 +9,7 @@
 #include "core/context.h"
 #include "core/messages.h"
 #include "refhost/refhost.h"
+#include "support/call_context.h"
 
 class ContextTest : public testing::Test {
 protected:
@@ -17,12 +18,7 @@ protected:
         std::memset(&ctx, 0, sizeof ctx);
         SetInteger(&ctx.vvZero, 0);
         ctx.vvZero.lpString = nullptr;
-        SetInteger(&ctx.vvResult, 0);
-        ctx.nErrorKind = KIND_ERROR;
-        HostServices *lpServices = host.Services();
-        ctx.hHost = lpServices->hHost;
-        ctx.lpfnArrayValue = lpServices->lpfnArrayValue;
-        ctx.lpfnArrayControl = lpServices->lpfnArrayControl;
+        PrepareContextFor(&ctx, host);
     }
     // Call memory is released as the end of a call releases it.
     void TearDown() override
@@ -43,6 +39,16 @@ protected:
         EXPECT_EQ(ctx.nError, nError);
         EXPECT_EQ(ctx.nErrorKind, nKind);
         EXPECT_STREQ(ctx.szErrorParam, lpszParam);
+    }
+    // The host's record of a value, handed over as the extender declares it.
+    WilValue ToRecord(const refhost::Value &value)
+    {
+        return refhost::Across<WilValue>(host.ToRecord(value));
+    }
+    // The value an extender's record holds, read as the host reads it.
+    refhost::Value FromRecord(const WilValue &record) const
+    {
+        return host.FromRecord(refhost::Across<refhost::WilValue>(record));
     }
 
     refhost::Host host;

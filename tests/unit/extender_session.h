@@ -12,7 +12,6 @@
 inline void StartExtender(LPVOID *lppContext)
 {
     constexpr DWORD HOST_VERSION = 1004;
-    constexpr LONG INITIALIZED = 10;
     HostServices hs{};
     hs.dwHostVersion = HOST_VERSION;
     char szMessage[256] = "";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "convert/convert.h"
-#include "printed_text.h"
+#include "support/printed_text.h"
 
 namespace {
 
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PrintCase{-std::numeric_limits<double>::quiet_NaN(), "\xFF"}));
 
 // Every double, whatever its bits, gives a text within 18 characters that
-// reads back to within its last printed place (see printed_text.h); random
+// reads back to within its last printed place (see support/printed_text.h); random
 // bit patterns cover every binary exponent, and the neighbours of the powers
 // of ten and of the notation bounds are where scaling and cutting go wrong.
 TEST(DoubleToStringTest, TextReadsBackWithinItsLastPlace)

@@ -6,6 +6,7 @@
 
 #include "core/context.h"
 #include "core/messages.h"
+#include "extender_session.h"
 #ifndef _WIN32
 #include "platform/faults.h"
 #endif
@@ -156,5 +157,31 @@ TEST_F(CallMemoryTest, FailedAllocationsReport913WithKindMinus3)
     EXPECT_EQ(context.nError, 0);
 }
 #endif
+
+// The context's block comes uncleared, and its fill value and its result
+// reach the host: initialization sets every field of both. The context is
+// made right after a block of its size was dirtied and released, which the
+// allocator tends to hand out again (the sanitized build fills every new
+// block anyway), so a field left unset shows.
+TEST(InitializedContextTest, RecordsTheHostReceivesAreSetThroughout)
+{
+    constexpr unsigned char DIRT = 0xA5;
+    // Every byte of a value record up to its last field, without padding.
+    constexpr std::size_t FIELD_BYTES = offsetof(WilValue, dwHostOnly) + sizeof(DWORD);
+    void *lpDirty = GlobalAlloc(GMEM_FIXED, sizeof(ExtenderContext));
+    ASSERT_NE(lpDirty, nullptr);
+    std::memset(lpDirty, DIRT, sizeof(ExtenderContext));
+    GlobalFree(lpDirty);
+
+    LPVOID lpSlot = nullptr;
+    StartExtender(&lpSlot);
+    const auto *lpContext = static_cast<const ExtenderContext *>(lpSlot);
+    WilValue vvInteger{};
+    vvInteger.fType = WV_INT;
+    const WilValue vvEmpty{};
+    EXPECT_EQ(std::memcmp(&lpContext->vvZero, &vvInteger, FIELD_BYTES), 0) << "the fill value";
+    EXPECT_EQ(std::memcmp(&lpContext->vvResult, &vvEmpty, FIELD_BYTES), 0) << "the result";
+    EndExtender(&lpSlot);
+}
 
 }  // namespace

@@ -4,16 +4,32 @@
 
 #include <cstring>
 
-#include "host/host.h"
 #include "refhost/refhost.h"
 
+using refhost::ARRAY_CREATE;
+using refhost::ARRAY_FREE;
+using refhost::ARRAY_GET_INFO;
 using refhost::ArrayContents;
 using refhost::ArrayHandle;
+using refhost::ArrayInfo;
+using refhost::ARRAYINFO_SIZE;
 using refhost::CountedUnknown;
 using refhost::Host;
+using refhost::HostServices;
 using refhost::LoggedRequest;
 using refhost::RequestKind;
+using refhost::Subscript;
 using refhost::Value;
+using refhost::VALUE_CLEAR;
+using refhost::VALUE_GET;
+using refhost::VALUE_STORE;
+using refhost::WilValue;
+using refhost::WILVALUE_SIZE;
+using refhost::WV_ARRAY;
+using refhost::WV_FLOAT;
+using refhost::WV_INT;
+using refhost::WV_STRING;
+using refhost::WV_VARIANT;
 
 namespace {
 

@@ -127,8 +127,8 @@ protected:
     // Copies every destination row from the source row of the same number.
     void CopyRows(ArrayHandle hSource, ArrayHandle hDest, WilValue *lpvvFill)
     {
-        WilValue vvSource = host.ToRecord(hSource);
-        WilValue vvDest = host.ToRecord(hDest);
+        WilValue vvSource = ToRecord(hSource);
+        WilValue vvDest = ToRecord(hDest);
         ArrayInfo source = Shape(host.Shape(hSource));
         ArrayInfo dest = Shape(host.Shape(hDest));
         for (DWORD dwRow = 0; dwRow < dest.dwDim[0]; ++dwRow) {
@@ -183,8 +183,8 @@ TEST_F(RowCopyTest, SourceAndDestinationRowsAreSeparate)
 {
     ArrayHandle hSource = host.MakeArray({{{1, 2}, {3, 4}}, {{5, 6}, {7, 8}}});
     ArrayHandle hDest = host.NewArray({3, 2, 2});
-    WilValue vvSource = host.ToRecord(hSource);
-    WilValue vvDest = host.ToRecord(hDest);
+    WilValue vvSource = ToRecord(hSource);
+    WilValue vvDest = ToRecord(hDest);
     ArrayInfo shape = Shape({2, 2, 2});
     ArrayInfo destShape = Shape({3, 2, 2});
     CopyArrayRow(&ctx, &vvSource, &shape, 1, &vvDest, &destShape, 0, &ctx.vvZero);
@@ -198,7 +198,7 @@ TEST_F(RowCopyTest, SourceAndDestinationRowsAreSeparate)
 TEST_F(RowCopyTest, RowPastTheDestinationIsLeftAlone)
 {
     ArrayHandle hSource = host.MakeArray({{1, 2}, {3, 4}});
-    WilValue vvSource = host.ToRecord(hSource);
+    WilValue vvSource = ToRecord(hSource);
     ArrayInfo shape = Shape({2, 2});
     CopyArrayRow(&ctx, &vvSource, &shape, 0, &vvSource, &shape, 2, &ctx.vvZero);
     CopyArrayRow(&ctx, &vvSource, &shape, 0, &vvSource, &shape, 0xFFFFFFFF, &ctx.vvZero);
@@ -212,8 +212,8 @@ TEST_F(RowCopyTest, PositionsPastTheSourceDimensionsAreAskedOfTheHost)
 {
     ArrayHandle hSource = host.MakeArray({1, 2, 3});
     ArrayHandle hDest = host.NewArray({3, 2});
-    WilValue vvSource = host.ToRecord(hSource);
-    WilValue vvDest = host.ToRecord(hDest);
+    WilValue vvSource = ToRecord(hSource);
+    WilValue vvDest = ToRecord(hDest);
     ArrayInfo source = Shape({3});
     ArrayInfo dest = Shape({3, 2});
     host.SetLogging(true);
@@ -229,8 +229,8 @@ TEST_F(RowCopyTest, FailureStopsTheRowAndKeepsWhatWasWritten)
 {
     ArrayHandle hSource = host.MakeArray({{1, 2, 3, 4}});
     ArrayHandle hDest = host.NewArray({1, 4});
-    WilValue vvSource = host.ToRecord(hSource);
-    WilValue vvDest = host.ToRecord(hDest);
+    WilValue vvSource = ToRecord(hSource);
+    WilValue vvDest = ToRecord(hDest);
     ArrayInfo shape = Shape({1, 4});
     host.FailRequest(RequestKind::Store, 3, 10);
     CopyArrayRow(&ctx, &vvSource, &shape, 0, &vvDest, &shape, 0, &ctx.vvZero);
@@ -244,8 +244,8 @@ TEST_F(RowCopyTest, VariantElementStopsTheRow)
     CountedUnknown *lpUnknown = host.NewUnknown();
     ArrayHandle hSource = host.MakeArray({{1, Value::Variant(lpUnknown), 3}});
     ArrayHandle hDest = host.NewArray({1, 3});
-    WilValue vvSource = host.ToRecord(hSource);
-    WilValue vvDest = host.ToRecord(hDest);
+    WilValue vvSource = ToRecord(hSource);
+    WilValue vvDest = ToRecord(hDest);
     ArrayInfo shape = Shape({1, 3});
     CopyArrayRow(&ctx, &vvSource, &shape, 0, &vvDest, &shape, 0, &ctx.vvZero);
     ExpectError(MSG_VARIANT, KIND_VARIANT, "");
@@ -259,8 +259,8 @@ TEST_F(RowCopyTest, PendingErrorHandlesOnlyTheFirstElement)
 {
     ArrayHandle hSource = host.MakeArray({{1, 2}});
     ArrayHandle hDest = host.NewArray({2, 2});
-    WilValue vvSource = host.ToRecord(hSource);
-    WilValue vvDest = host.ToRecord(hDest);
+    WilValue vvSource = ToRecord(hSource);
+    WilValue vvDest = ToRecord(hDest);
     ArrayInfo source = Shape({1, 2});
     ArrayInfo dest = Shape({2, 2});
 
@@ -313,7 +313,7 @@ class TextCopyTest : public ContextTest, public testing::WithParamInterface<Text
 TEST_P(TextCopyTest, CopiesIntoWorkSpaceOfTheRightSize)
 {
     const TextCopyCase &c = GetParam();
-    WilValue vv = host.ToRecord(c.value);
+    WilValue vv = ToRecord(c.value);
     const LPSTR lpszHostText = vv.lpString;
     DedEzovaStringToLocal(&ctx, &vv, ALLOC_WORK);
     ASSERT_EQ(ctx.nError, 0);
@@ -325,16 +325,16 @@ TEST_P(TextCopyTest, CopiesIntoWorkSpaceOfTheRightSize)
     }
     EXPECT_EQ(vv.lpString, ctx.lpWork);
     EXPECT_FALSE(host.InStringSpace(vv.lpString));
-    EXPECT_EQ(host.FromRecord(vv), c.value);
+    EXPECT_EQ(FromRecord(vv), c.value);
     WilValue vvHost = vv;
     vvHost.lpString = lpszHostText;
-    EXPECT_EQ(host.FromRecord(vvHost), c.value) << "the host's text is untouched";
+    EXPECT_EQ(FromRecord(vvHost), c.value) << "the host's text is untouched";
 }
 
 TEST_P(TextCopyTest, CopiesIntoACallBlockOfTheRightSize)
 {
     const TextCopyCase &c = GetParam();
-    WilValue vv = host.ToRecord(c.value);
+    WilValue vv = ToRecord(c.value);
 #ifndef _WIN32
     const std::size_t nLiveBytes = platform::LiveBytes();
 #endif
@@ -346,7 +346,7 @@ TEST_P(TextCopyTest, CopiesIntoACallBlockOfTheRightSize)
     }
     ASSERT_NE(ctx.lpMemChain, nullptr);
     EXPECT_EQ(vv.lpString, static_cast<char *>(ctx.lpMemChain) + 8);
-    EXPECT_EQ(host.FromRecord(vv), c.value);
+    EXPECT_EQ(FromRecord(vv), c.value);
 #ifndef _WIN32
     EXPECT_EQ(platform::LiveBytes() - nLiveBytes, static_cast<std::size_t>(c.nBytes) + 12);
 #endif
@@ -391,11 +391,11 @@ TEST_F(TextCopyBoundaryTest, ReservedWorkSpaceHoldsTextsUpToItsSize)
 #ifndef _WIN32
         const long nAllocations = platform::AllocationCount();
 #endif
-        WilValue vv = host.ToRecord(c.value);
+        WilValue vv = ToRecord(c.value);
         DedEzovaStringToLocal(&ctx, &vv, ALLOC_WORK);
         ASSERT_EQ(ctx.nError, 0);
         EXPECT_EQ(ctx.nWorkSize, ROW_COPY_WORK_SPACE);
-        EXPECT_EQ(host.FromRecord(vv), c.value);
+        EXPECT_EQ(FromRecord(vv), c.value);
         if (c.bReuses) {
             EXPECT_EQ(vv.lpString, lpReserved);
         }
@@ -408,7 +408,7 @@ TEST_F(TextCopyBoundaryTest, ReservedWorkSpaceHoldsTextsUpToItsSize)
 
 TEST_F(TextCopyBoundaryTest, PendingErrorLeavesTheValue)
 {
-    WilValue vv = host.ToRecord(Value("kept"));
+    WilValue vv = ToRecord(Value("kept"));
     const LPSTR lpszHostText = vv.lpString;
     Pend(2104, KIND_FAILURE, "4");
     DedEzovaStringToLocal(&ctx, &vv, ALLOC_CALL);
@@ -420,7 +420,7 @@ TEST_F(TextCopyBoundaryTest, PendingErrorLeavesTheValue)
 TEST_F(TextCopyBoundaryTest, NoMemoryLeavesTheValue)
 {
     for (AllocMode nMode : {ALLOC_CALL, ALLOC_WORK}) {
-        WilValue vv = host.ToRecord(Value(u"kept"));
+        WilValue vv = ToRecord(Value(u"kept"));
         const LPSTR lpszHostText = vv.lpString;
         ctx.nError = 0;
         platform::FailAllocationAt(1);

@@ -40,8 +40,8 @@ protected:
     void Run(Wrapper wrapper)
     {
         ArrayHandle h = host.MakeArray({{1, 2}, {3, 4}});
-        WilValue vvArray = host.ToRecord(h);
-        WilValue vvValue = host.ToRecord(Value(5));
+        WilValue vvArray = ToRecord(h);
+        WilValue vvValue = ToRecord(Value(5));
         const Subscript sub = {{1, 1}};
         ArrayInfo info = {};
         switch (wrapper) {
@@ -114,7 +114,7 @@ using ServicesTest = ContextTest;
 TEST_F(ServicesTest, OnlyFailuresWriteTheError)
 {
     ArrayHandle h = host.MakeArray({"a", "b"});
-    WilValue vvArray = host.ToRecord(h);
+    WilValue vvArray = ToRecord(h);
     WilValue vvValue;
     const Subscript sub = {{1}};
     Pend(2108, KIND_FAILURE, "8");
@@ -138,7 +138,7 @@ TEST_F(ServicesTest, RequestsCarryTheirIndicesAndSizes)
 {
     ArrayHandle h = host.NewArray({2, 3, 4});
     host.Put(h, {1, 2, 3}, Value("x"));
-    WilValue vvArray = host.ToRecord(h);
+    WilValue vvArray = ToRecord(h);
     WilValue vvValue;
     const Subscript sub = {{1, 2, 3}};
     FetchArrayValue(&ctx, &vvArray, &sub, &vvValue);
@@ -163,7 +163,7 @@ TEST_F(ServicesTest, VariantValueIsRefusedAndReleased)
     Value variant = Value::Variant(lpUnknown, WV_STRING);
     variant.sText = "shown as text too";
     ArrayHandle h = host.MakeArray({1, variant});
-    WilValue vvArray = host.ToRecord(h);
+    WilValue vvArray = ToRecord(h);
     WilValue vvValue;
     const Subscript sub = {{1}};
 #ifndef _WIN32
@@ -186,7 +186,7 @@ TEST_F(ServicesTest, FailedGetIgnoresAStaleVariant)
 {
     CountedUnknown *lpUnknown = host.NewUnknown();
     ArrayHandle h = host.MakeArray({Value::Variant(lpUnknown), 2});
-    WilValue vvArray = host.ToRecord(h);
+    WilValue vvArray = ToRecord(h);
     WilValue vvValue;
     const Subscript sub = {{0}};
     FetchArrayValue(&ctx, &vvArray, &sub, &vvValue);
@@ -194,9 +194,13 @@ TEST_F(ServicesTest, FailedGetIgnoresAStaleVariant)
     const long nReleases = lpUnknown->Releases();
     ctx.nError = 0;
     // The record holds a live reference of its own again, as if not yet released.
-    ASSERT_EQ(host.Services()->lpfnArrayValue(host.Services()->hHost, &vvArray, 0, 0, 0, 0, 0,
-                                              &vvValue, WILVALUE_SIZE, VALUE_GET),
+    refhost::WilValue vvHostArray = refhost::Across<refhost::WilValue>(vvArray);
+    refhost::WilValue vvHostValue;
+    ASSERT_EQ(host.Services()->lpfnArrayValue(host.Services()->hHost, &vvHostArray, 0, 0, 0, 0, 0,
+                                              &vvHostValue, refhost::WILVALUE_SIZE,
+                                              refhost::VALUE_GET),
               0);
+    vvValue = refhost::Across<WilValue>(vvHostValue);
     host.FailRequest(RequestKind::Get, 1, 8);
     FetchArrayValue(&ctx, &vvArray, &sub, &vvValue);
     ExpectError(2008, KIND_FAILURE, "8");
@@ -209,8 +213,8 @@ TEST_F(ServicesTest, CopiedVariantIsRefusedAndNothingStored)
     CountedUnknown *lpUnknown = host.NewUnknown();
     ArrayHandle hSource = host.MakeArray({Value::Variant(lpUnknown)});
     ArrayHandle hDest = host.NewArray({1});
-    WilValue vvSource = host.ToRecord(hSource);
-    WilValue vvDest = host.ToRecord(hDest);
+    WilValue vvSource = ToRecord(hSource);
+    WilValue vvDest = ToRecord(hDest);
     const Subscript sub = {{0}};
     CopyArrayItem(&ctx, &vvSource, &sub, &vvDest, &sub);
     ExpectError(MSG_VARIANT, KIND_VARIANT, "");

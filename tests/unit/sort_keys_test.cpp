@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "arrangements.h"
 #include "convert/convert.h"
 #include "core/exports.h"
 #include "extender_session.h"
 #include "functions/sort.h"
 #include "refhost/refhost.h"
+#include "support/arrangements.h"
+#include "support/call_context.h"
 #ifndef _WIN32
 #include "platform/faults.h"
 #endif
@@ -726,10 +727,7 @@ protected:
     void SetUp() override
     {
         SortKeysTest::SetUp();
-        const HostServices *lpServices = host.Services();
-        Context()->hHost = lpServices->hHost;
-        Context()->lpfnArrayValue = lpServices->lpfnArrayValue;
-        Context()->lpfnArrayControl = lpServices->lpfnArrayControl;
+        PrepareContextFor(Context(), host);
     }
     void TearDown() override
     {
@@ -770,8 +768,8 @@ TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
         std::vector<refhost::Value> elements;
         for (Element kind : maker.Column(dwRows)) elements.push_back(maker.Make(kind));
         const refhost::ArrayHandle hArray =
-            host.NewArray({dwRows}, [&](const Subscript &sub) { return elements[sub.dwIndex[0]]; });
-        WilValue vvArray = host.ToRecord(refhost::Value(hArray));
+            host.NewArray({dwRows}, [&](const refhost::Subscript &sub) { return elements[sub.dwIndex[0]]; });
+        WilValue vvArray = refhost::Across<WilValue>(host.ToRecord(refhost::Value(hArray)));
         SortKey *lpKeys = nullptr;
         LONG nUsable = 0;
         ArraySortGetKeys(Context(), &vvArray, 0, dwRows, 0, &lpKeys, &nUsable);
