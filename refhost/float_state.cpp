@@ -13,9 +13,11 @@ namespace {
 // MXCSR above its six sticky flags: denormals-are-zero, the six exception
 // masks, rounding and flush-to-zero.
 constexpr DWORD MXCSR_MODES = 0xFFC0;
+#ifdef __i386__
 // x87 control word: the six masks, precision, rounding and the infinity
 // bit; bit 6 always reads as 1 and the top three bits are unused.
 constexpr WORD X87_MODES = 0x1F3F;
+#endif
 
 }  // namespace
 
