@@ -34,7 +34,6 @@
 #include "interface/scenario.h"
 #include "platform/faults.h"
 #include "refhost/refhost.h"
-#include "support/message_texts.h"
 
 namespace interface_fuzz {
 
@@ -54,12 +53,13 @@ constexpr LONG KIND_OTHER_ENTRY = 3;
 constexpr LONG INITIALIZED_ANSWER = 10;
 // A finding shows at most this many elements of an array.
 constexpr std::size_t SHOWN_ELEMENTS = 40;
-constexpr LONG NO_MEMORY_MESSAGE = message_texts::MSG_NO_MEMORY;
 
 std::vector<FunctionEntry> FunctionTable;
 LONG nFunctionEntries;
 LONG nOtherEntries;
 
+// The extender linked into the fuzzer, so that the stand-in allocator it
+// takes its blocks from can be counted and made to fail.
 const refhost::ExtenderModule &Extender()
 {
     static const refhost::ExtenderModule module =
@@ -67,12 +67,14 @@ const refhost::ExtenderModule &Extender()
     return module;
 }
 
+// A finding: libFuzzer reports the abort and keeps the input.
 [[noreturn]] void Fail(const std::string &sWhat, const std::string &sDetail)
 {
     std::fprintf(stderr, "interface_fuzz: %s\n%s\n", sWhat.c_str(), sDetail.c_str());
     std::abort();
 }
 
+// An array's shape and its first elements.
 std::string Shown(const ArrayContents &contents)
 {
     ArrayContents shown = contents;
@@ -82,6 +84,7 @@ std::string Shown(const ArrayContents &contents)
     return os.str();
 }
 
+// An expected outcome: the error, the result array, or the result value.
 std::string Shown(const Expectation &e)
 {
     std::ostringstream os;
@@ -89,26 +92,6 @@ std::string Shown(const Expectation &e)
     else if (e.array) os << "array " << Shown(*e.array);
     else os << "result " << e.value;
     return os.str();
-}
-
-// The host families a failed request of each kind maps to, with the limits
-// its wrappers use: a get's own and a row copy's, a store's likewise.
-struct Family {
-    LONG nBase;
-    LONG nLimit;
-};
-
-std::vector<Family> FamiliesOf(RequestKind kind)
-{
-    constexpr LONG COPY_LIMIT = 15;
-    switch (kind) {
-    case RequestKind::Get: return {{2000, 16}, {2000, COPY_LIMIT}};
-    case RequestKind::Store: return {{2100, 17}, {2100, COPY_LIMIT}};
-    case RequestKind::Describe:
-    case RequestKind::Create: return {{2200, 15}};
-    case RequestKind::Clear: return {{2300, 15}};
-    default: return {};
-    }
 }
 
 // What one call did, kept for the report of a finding.
@@ -123,6 +106,8 @@ class Run {
 public:
     explicit Run(const Scenario &scenario) : scenario(scenario) {}
 
+    // Builds the array, makes the calls, frees what the host holds and ends
+    // the extender, which must give back every block it took.
     void Go()
     {
         const long nBlocksAtStart = platform::LiveBlocks();
@@ -168,6 +153,8 @@ private:
         return args;
     }
 
+    // One call: the model's outcomes from the arrays before it, the call
+    // with its faults planned, then every check on what came back.
     void Call(const CallSpec &spec)
     {
         calls.push_back({&spec, Arguments(spec)});
@@ -215,6 +202,8 @@ private:
         bOutcomeKnown = false;
     }
 
+    // One callback that echoes the call, its answer returned, the argument
+    // records left alone, and an error as a text.
     void CheckCallback() const
     {
         if (out.nResults != 1) Finding(std::to_string(out.nResults) + " result callbacks");
@@ -258,6 +247,7 @@ private:
         }
     }
 
+    // Against the positions ArrayClear clears, in its order.
     void CheckCleared(const std::vector<Value> &args, const ArrayContents &before, const ArrayContents &now) const
     {
         const std::optional<std::vector<std::size_t>> positions = ClearedPositions(args, before.dims);
@@ -277,6 +267,8 @@ private:
                 Finding("ArrayClear changed a position it was not given", &now);
     }
 
+    // Whether the host received this outcome: the same kind, and the same
+    // text, result array (to the bit) or result value.
     bool Meets(const Expectation &e) const
     {
         if (out.nKind != e.nKind) return false;
@@ -285,6 +277,7 @@ private:
         return SameValue(out.value, e.value);
     }
 
+    // Without a fault, the outcome is one the model allows.
     void CheckOutcome() const
     {
         for (const Expectation &e : expected)
@@ -301,24 +294,16 @@ private:
         for (const Expectation &e : expected)
             if (e.nKind != KIND_RESULT) explained.push_back(e);
         for (const LoggedRequest &request : fired) {
-            for (const Family &family : FamiliesOf(request.kind)) {
-                Expectation e;
-                e.nKind = KIND_FAILURE;
-                e.sMessage = message_texts::HostFailureText(family.nBase, family.nLimit, request.nStatus);
-                explained.push_back(e);
-            }
+            const std::vector<Expectation> failures = FailedRequest(request.kind, request.nStatus);
+            explained.insert(explained.end(), failures.begin(), failures.end());
         }
-        if (bAllocationFailed) {
-            Expectation e;
-            e.nKind = KIND_FAILURE;
-            e.sMessage = message_texts::MessageText(NO_MEMORY_MESSAGE);
-            explained.push_back(e);
-        }
+        if (bAllocationFailed) explained.push_back(OutOfMemory());
         for (const Expectation &e : explained)
             if (Meets(e)) return;
         Finding("an error no fault explains");
     }
 
+    // The elements of an array that hold the host's interface.
     long Holding(const ArrayContents &contents) const
     {
         long nHolding = 0;
@@ -422,6 +407,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+// One input: decoded into a scenario and run on a host of its own.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *lpData, std::size_t nSize)
 {
     const Scenario scenario = DecodeScenario(lpData, nSize, FunctionTable);

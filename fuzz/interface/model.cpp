@@ -23,14 +23,19 @@ using namespace message_texts;
 
 constexpr int MAX_DIMS = refhost::MAX_DIMS;
 
-// Families of the messages of a failed host request, and the limits of the
-// requests the model meets without faults (a get, a row copy's get, a
-// create).
+// Families of the messages of a failed host request, one per kind of
+// request, and the highest status each wrapper has a message of its own
+// for: a get 16 and a store 17, but 15 for both in a row copy; 15 for the
+// array requests and a clear.
 constexpr LONG GET_BASE = 2000;
+constexpr LONG STORE_BASE = 2100;
 constexpr LONG ARRAY_BASE = 2200;
+constexpr LONG CLEAR_BASE = 2300;
 constexpr LONG FETCH_LIMIT = 16;
+constexpr LONG STORE_LIMIT = 17;
 constexpr LONG COPY_LIMIT = 15;
 constexpr LONG ARRAY_LIMIT = 15;
+constexpr LONG CLEAR_LIMIT = 15;
 
 // A sort range longer than this may be refused for memory before a key is
 // read: its key block alone would be past what a 32-bit process can spare.
@@ -574,7 +579,7 @@ std::vector<Expectation> ExpectSort(const CallView &call, bool bCaseBlind)
         if (!lpElement) failure = ReadOutside(FETCH_LIMIT);
         else if (IsVariant(*lpElement)) failure = VariantRefused();
         if (!failure) continue;
-        if (nCount > ROWS_TOO_MANY_FOR_MEMORY) return {*failure, Error(MSG_NO_MEMORY, KIND_FAILURE)};
+        if (nCount > ROWS_TOO_MANY_FOR_MEMORY) return {*failure, OutOfMemory()};
         return {*failure};
     }
     if (HoldsVariant(array)) return {VariantRefused()};
@@ -611,6 +616,22 @@ std::vector<Expectation> Expect(const CallView &call)
 }
 
 bool KnowsFunction(const std::string &sName) { return Models().count(sName) != 0; }
+
+std::vector<Expectation> FailedRequest(refhost::RequestKind kind, LONG nStatus)
+{
+    switch (kind) {
+    case refhost::RequestKind::Get:
+        return {HostFailure(GET_BASE, FETCH_LIMIT, nStatus), HostFailure(GET_BASE, COPY_LIMIT, nStatus)};
+    case refhost::RequestKind::Store:
+        return {HostFailure(STORE_BASE, STORE_LIMIT, nStatus), HostFailure(STORE_BASE, COPY_LIMIT, nStatus)};
+    case refhost::RequestKind::Describe:
+    case refhost::RequestKind::Create: return {HostFailure(ARRAY_BASE, ARRAY_LIMIT, nStatus)};
+    case refhost::RequestKind::Clear: return {HostFailure(CLEAR_BASE, CLEAR_LIMIT, nStatus)};
+    default: return {};
+    }
+}
+
+Expectation OutOfMemory() { return Error(MSG_NO_MEMORY, KIND_FAILURE); }
 
 // Every index given (0 included) fixes its position; one other than 0 must
 // lie inside a dimension in use, or the call clears nothing. The positions

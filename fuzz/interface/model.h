@@ -47,6 +47,13 @@ struct CallView {
 // where the host's rules leave a choice (a sort range too long for memory).
 std::vector<Expectation> Expect(const CallView &call);
 
+// The errors a request of this kind that failed with nStatus may reach the
+// host as: its family's message by each limit its wrappers map with.
+std::vector<Expectation> FailedRequest(refhost::RequestKind kind, LONG nStatus);
+
+// The error of a failed allocation.
+Expectation OutOfMemory();
+
 // The positions ArrayClear clears, as indexes into the array's elements in
 // the order it clears them; nothing when it refuses an index (119).
 std::optional<std::vector<std::size_t>> ClearedPositions(const std::vector<refhost::Value> &args,
