@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench_host.h"
 #include "core/exports.h"
 #include "functions/sort.h"
 #include "host/host.h"
@@ -24,17 +25,16 @@
 #include "support/call_context.h"
 
 using arrangements::Arrangement;
+using bench::FN_LOCATE;
+using bench::FN_SORT;
+using bench::FN_TO_LIST;
+using bench::TheHost;
 using refhost::ArrayHandle;
 using refhost::Host;
 using refhost::Outcome;
 using refhost::Value;
 
 namespace {
-
-// Function codes of the script functions measured.
-constexpr LONG FN_SORT = 11;
-constexpr LONG FN_TO_LIST = 16;
-constexpr LONG FN_LOCATE = 17;
 
 // Row counts measured; the mixed column that may compare in a cycle keeps
 // the middle-pivot quicksort, whose bad arrangements are quadratic, so it is
@@ -110,16 +110,6 @@ double Seconds(Work &&work)
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The one host of the run, with the extender linked in and initialized.
-Host &TheHost()
-{
-    static Host host;
-    static const refhost::ExtenderModule module =
-        refhost::ExtenderModule::Linked(WILExtender2, WILExtenderQuery);
-    if (!host.Initialized()) host.Initialize(module);
-    return host;
 }
 
 // The extender's context as the dispatch leaves it at a call's start, for
@@ -483,13 +473,4 @@ void PrintSummary()
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    RegisterAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintSummary();
-    return 0;
-}
+int main(int argc, char **argv) { return bench::RunBenchmarks(argc, argv, RegisterAll, PrintSummary); }

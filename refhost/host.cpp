@@ -20,6 +20,20 @@ constexpr std::size_t TEXT_ALIGNMENT = 8;
 
 constexpr int Slot(RequestKind kind) { return static_cast<int>(kind); }
 
+// Runs a service's work for the extender, which is built without exceptions:
+// a failure of the host (out of memory, above all) is kept in *lpFailure,
+// the first one only, and the request answers nFailedStatus.
+template <typename Work>
+LONG Shielded(std::exception_ptr *lpFailure, LONG nFailedStatus, Work work) noexcept
+{
+    try {
+        return work();
+    } catch (...) {
+        if (!*lpFailure) *lpFailure = std::current_exception();
+        return nFailedStatus;
+    }
+}
+
 // Puts an interface into a VARIANT without touching its reference count.
 void PutInterface(VARIANT *lpvar, UnknownInterface *lpInterface)
 {
@@ -174,12 +188,54 @@ Host::~Host()
     if (bInitialized) Terminate();
 }
 
+// The chosen state is loaded last before the entry and read first after it,
+// so that nothing of the host's own runs in between.
+template <typename Entry>
+LONG Host::EnterExtender(Entry &&entry)
+{
+    if (!bCallState) return entry();
+    const FloatState ownState = FloatState::Current();
+    bInExtender = true;
+    callState.Load();
+    const LONG nAnswer = entry();
+    const FloatState returnState = FloatState::Current();
+    ownState.Load();
+    bInExtender = false;
+    ++floatChecks.nReturns;
+    NoteFloatState(returnState);
+    return nAnswer;
+}
+
+void Host::RunCallsIn(const FloatState &state)
+{
+    bCallState = true;
+    callState = state;
+    floatChecks = FloatChecks{};
+}
+
+// A callback's first act, before any floating work of the host's own.
+void Host::CheckFloatState()
+{
+    if (!bCallState || !bInExtender) return;
+    const FloatState found = FloatState::Current();
+    ++floatChecks.nCallbacks;
+    NoteFloatState(found);
+}
+
+void Host::NoteFloatState(const FloatState &found)
+{
+    if (!found.SameModes(callState) && floatChecks.nMismatches++ == 0)
+        floatChecks.firstMismatch = found;
+}
+
 LONG Host::Initialize(const ExtenderModule &module, std::string *lpsMessage, LONG nBufferSize)
 {
     lpModule = &module;
     std::string sBuffer(nBufferSize > 0 ? static_cast<std::size_t>(nBufferSize) : 1, '\0');
-    LONG nAnswer = module.Extender2()(0, 0, 0, static_cast<DWORD>(CODE_INITIALIZE), nullptr,
-                                      &services, &lpContext, sBuffer.data(), nBufferSize, nullptr);
+    LONG nAnswer = EnterExtender([&] {
+        return module.Extender2()(0, 0, 0, static_cast<DWORD>(CODE_INITIALIZE), nullptr, &services,
+                                  &lpContext, sBuffer.data(), nBufferSize, nullptr);
+    });
     if (lpsMessage) *lpsMessage = sBuffer.c_str();
     bInitialized = nAnswer != -1;
     return nAnswer;
@@ -188,8 +244,10 @@ LONG Host::Initialize(const ExtenderModule &module, std::string *lpsMessage, LON
 LONG Host::EnumerateEntry(LONG nEntry, CommandExt *lpRecord)
 {
     if (!lpModule) throw std::logic_error("enumeration before initialization");
-    return lpModule->Extender2()(0, 0, 0, static_cast<DWORD>(CODE_ENUMERATE), nullptr, &services,
-                                 &lpContext, lpRecord, nEntry, nullptr);
+    return EnterExtender([&] {
+        return lpModule->Extender2()(0, 0, 0, static_cast<DWORD>(CODE_ENUMERATE), nullptr,
+                                     &services, &lpContext, lpRecord, nEntry, nullptr);
+    });
 }
 
 std::vector<CommandExt> Host::Enumerate()
@@ -209,8 +267,10 @@ LONG Host::Terminate()
 {
     if (!bInitialized) throw std::logic_error("termination without initialization");
     bInitialized = false;
-    return lpModule->Extender2()(0, 0, 0, static_cast<DWORD>(CODE_TERMINATE), nullptr, &services,
-                                 &lpContext, nullptr, 0, nullptr);
+    return EnterExtender([&] {
+        return lpModule->Extender2()(0, 0, 0, static_cast<DWORD>(CODE_TERMINATE), nullptr,
+                                     &services, &lpContext, nullptr, 0, nullptr);
+    });
 }
 
 // Argument records and their texts are compared before and after the call:
@@ -219,6 +279,7 @@ Outcome Host::CallWith(LONG nCode, const std::vector<Value> &args)
 {
     if (!bInitialized) throw std::logic_error("a call before initialization");
     current = Outcome{};
+    readThisCall.clear();
     ++dwCallSerial;
     const std::size_t nArgs = args.size();
     std::vector<WilValue> records(nArgs);
@@ -231,9 +292,16 @@ Outcome Host::CallWith(LONG nCode, const std::vector<Value> &args)
 
     WilValue vvError;
     std::memset(&vvError, 0, sizeof vvError);
-    current.nReturned = lpModule->Extender2()(
-        0, 0, dwCallSerial, static_cast<DWORD>(nCode), TakeResult, &services, &lpContext,
-        nArgs ? records.data() : nullptr, static_cast<LONG>(nArgs), &vvError);
+    lpHostFailure = nullptr;
+    current.nReturned = EnterExtender([&] {
+        return lpModule->Extender2()(0, 0, dwCallSerial, static_cast<DWORD>(nCode), TakeResult,
+                                     &services, &lpContext, nArgs ? records.data() : nullptr,
+                                     static_cast<LONG>(nArgs), &vvError);
+    });
+    if (lpHostFailure) {
+        ReleaseStringSpace();
+        std::rethrow_exception(std::exchange(lpHostFailure, nullptr));
+    }
 
     bool bIntact = !nArgs || std::memcmp(before.data(), records.data(), before.size()) == 0;
     for (std::size_t i = 0; bIntact && i < nArgs; ++i)
@@ -323,6 +391,15 @@ void Host::WriteGet(const Value &element, WilValue *lpvvValue)
     }
 }
 
+// While texts grow on rereading, whether this get reads a text element a
+// second time in the current call; an empty text stays empty.
+bool Host::GrowsOnThisRead(const Value &element, ArrayHandle hArray, std::size_t nPosition)
+{
+    if (nRereadGrowth == 0 || !HasText(element.fType)) return false;
+    if (element.sText.empty() && element.wsText.empty()) return false;
+    return !readThisCall.insert({hArray.nId, nPosition}).second;
+}
+
 // A store takes the host's own copy of everything the flags announce, and
 // refuses texts it handed out itself.
 LONG Host::ReadStore(const WilValue &record, Value *lpValue) const
@@ -357,6 +434,7 @@ CountedUnknown *Host::NewUnknown()
 {
     unknowns.push_back(std::unique_ptr<CountedUnknown>(new CountedUnknown()));
     CountedUnknown *lpUnknown = unknowns.back().get();
+    lpUnknown->lpHost = this;
     unknownByInterface[lpUnknown->Interface()] = lpUnknown;
     return lpUnknown;
 }
@@ -548,17 +626,20 @@ LONG REFHOST_CDECL Host::ServeArrayValue(LPVOID hHost, WilValue *lpvvArray, DWOR
                                          LONG nRequest)
 {
     Host &host = *static_cast<Host *>(hHost);
-    const DWORD dwIndex[MAX_DIMS] = {dwIndex0, dwIndex1, dwIndex2, dwIndex3, dwIndex4};
-    const RequestKind kind = nRequest == VALUE_GET     ? RequestKind::Get
-                             : nRequest == VALUE_STORE ? RequestKind::Store
-                             : nRequest == VALUE_CLEAR ? RequestKind::Clear
-                                                       : RequestKind::Other;
-    const ArrayHandle hArray = lpvvArray ? HandleOf(*lpvvArray) : ArrayHandle{};
-    LONG nStatus = host.Injected(kind, hArray, dwIndex);
-    if (nStatus == 0 && kind == RequestKind::Other) nStatus = HOST_INVALID_REQUEST;
-    else if (nStatus == 0) nStatus = host.ElementRequest(kind, lpvvArray, dwIndex, lpvvValue, nValueSize);
-    host.Note(kind, hArray, dwIndex, nStatus);
-    return nStatus;
+    host.CheckFloatState();
+    return Shielded(&host.lpHostFailure, HOST_NO_TEXT_MEMORY, [&] {
+        const DWORD dwIndex[MAX_DIMS] = {dwIndex0, dwIndex1, dwIndex2, dwIndex3, dwIndex4};
+        const RequestKind kind = nRequest == VALUE_GET     ? RequestKind::Get
+                                 : nRequest == VALUE_STORE ? RequestKind::Store
+                                 : nRequest == VALUE_CLEAR ? RequestKind::Clear
+                                                           : RequestKind::Other;
+        const ArrayHandle hArray = lpvvArray ? HandleOf(*lpvvArray) : ArrayHandle{};
+        LONG nStatus = host.Injected(kind, hArray, dwIndex);
+        if (nStatus == 0 && kind == RequestKind::Other) nStatus = HOST_INVALID_REQUEST;
+        else if (nStatus == 0) nStatus = host.ElementRequest(kind, lpvvArray, dwIndex, lpvvValue, nValueSize);
+        host.Note(kind, hArray, dwIndex, nStatus);
+        return nStatus;
+    });
 }
 
 LONG Host::ElementRequest(RequestKind kind, WilValue *lpvvArray, const DWORD dwIndex[MAX_DIMS],
@@ -572,7 +653,14 @@ LONG Host::ElementRequest(RequestKind kind, WilValue *lpvvArray, const DWORD dwI
     Value &element = lpArray->elements[nPosition];
     switch (kind) {
     case RequestKind::Get:
-        WriteGet(element, lpvvValue);
+        if (GrowsOnThisRead(element, HandleOf(*lpvvArray), nPosition)) {
+            Value longer = element;
+            longer.sText.append(nRereadGrowth, '+');
+            longer.wsText.append(nRereadGrowth, u'+');
+            WriteGet(longer, lpvvValue);
+        } else {
+            WriteGet(element, lpvvValue);
+        }
         return 0;
     case RequestKind::Store: {
         Value value;
@@ -591,22 +679,25 @@ LONG REFHOST_CDECL Host::ServeArrayControl(LPVOID hHost, WilValue *lpvvArray, LO
 {
     static constexpr DWORD dwNoIndex[MAX_DIMS] = {};
     Host &host = *static_cast<Host *>(hHost);
-    const RequestKind kind = nRequest == ARRAY_GET_INFO ? RequestKind::Describe
-                             : nRequest == ARRAY_CREATE ? RequestKind::Create
-                             : nRequest == ARRAY_FREE   ? RequestKind::Free
-                                                        : RequestKind::Other;
-    ArrayHandle hArray =
-        kind != RequestKind::Create && lpvvArray ? HandleOf(*lpvvArray) : ArrayHandle{};
-    LONG nStatus = host.Injected(kind, hArray, dwNoIndex);
-    if (nStatus == 0) {
-        if (nArraySize != WILVALUE_SIZE) nStatus = HOST_ARRAY_RECORD_SIZE;
-        else if (kind == RequestKind::Describe) nStatus = host.Describe(lpvvArray, lpInfo, nInfoSize);
-        else if (kind == RequestKind::Create) nStatus = host.Create(lpvvArray, lpInfo, nInfoSize, &hArray);
-        else if (kind == RequestKind::Free) nStatus = host.Release(lpvvArray, lpInfo, nInfoSize);
-        else nStatus = HOST_INVALID_REQUEST;
-    }
-    host.Note(kind, hArray, dwNoIndex, nStatus);
-    return nStatus;
+    host.CheckFloatState();
+    return Shielded(&host.lpHostFailure, HOST_NO_MEMORY, [&] {
+        const RequestKind kind = nRequest == ARRAY_GET_INFO ? RequestKind::Describe
+                                 : nRequest == ARRAY_CREATE ? RequestKind::Create
+                                 : nRequest == ARRAY_FREE   ? RequestKind::Free
+                                                            : RequestKind::Other;
+        ArrayHandle hArray =
+            kind != RequestKind::Create && lpvvArray ? HandleOf(*lpvvArray) : ArrayHandle{};
+        LONG nStatus = host.Injected(kind, hArray, dwNoIndex);
+        if (nStatus == 0) {
+            if (nArraySize != WILVALUE_SIZE) nStatus = HOST_ARRAY_RECORD_SIZE;
+            else if (kind == RequestKind::Describe) nStatus = host.Describe(lpvvArray, lpInfo, nInfoSize);
+            else if (kind == RequestKind::Create) nStatus = host.Create(lpvvArray, lpInfo, nInfoSize, &hArray);
+            else if (kind == RequestKind::Free) nStatus = host.Release(lpvvArray, lpInfo, nInfoSize);
+            else nStatus = HOST_INVALID_REQUEST;
+        }
+        host.Note(kind, hArray, dwNoIndex, nStatus);
+        return nStatus;
+    });
 }
 
 // The host fills the whole description: sizes not in use and its own bytes 0.
@@ -660,14 +751,17 @@ LONG REFHOST_STDCALL Host::TakeResult(LONG nKind, DWORD dwHostParam, HostService
                                       WilValue *lpvvValue)
 {
     Host &host = *static_cast<Host *>(lpHostServices->hHost);
+    host.CheckFloatState();
     Outcome &outcome = host.current;
     ++outcome.nResults;
     outcome.nKind = nKind;
     outcome.bEchoed = outcome.bEchoed && dwHostParam == host.dwCallSerial &&
                       lpHostServices == &host.services;
-    outcome.value = lpvvValue ? host.FromRecord(*lpvvValue) : Value();
     outcome.hArray = lpvvValue ? HandleOf(*lpvvValue) : ArrayHandle{};
-    return outcome.nResults;
+    return Shielded(&host.lpHostFailure, 0, [&] {
+        outcome.value = lpvvValue ? host.FromRecord(*lpvvValue) : Value();
+        return static_cast<LONG>(outcome.nResults);
+    });
 }
 
 }  // namespace refhost

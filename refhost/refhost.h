@@ -29,10 +29,12 @@
 
 #include <concepts>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -130,6 +132,9 @@ private:
     CountedUnknown();
     long AddReference();
     long ReleaseReference();
+    // A release through the interface is the caller's: the owning host sees
+    // the floating-point state it runs in, as in its services.
+    long ReleaseThroughInterface();
 
 #ifdef _WIN32
     struct Face final : IUnknown {
@@ -146,6 +151,7 @@ private:
     };
 #endif
     Face face;
+    Host *lpHost = nullptr;
     long nReferences = 0;
     long nReleases = 0;
 };
@@ -251,6 +257,40 @@ struct LoggedRequest {
 };
 
 // ---------------------------------------------------------------------------
+// Floating-point state.
+
+// The floating-point control state of the calling thread, as a host sets it
+// for a call: the SSE control/status register and, on 32-bit x86, the x87
+// control word (ignored where the build has no x87 state to keep).
+struct FloatState {
+    DWORD dwMxcsr = 0;
+    WORD wX87Control = 0;
+
+    // The thread's state now.
+    static FloatState Current();
+    // Makes this the thread's state. Pending x87 exceptions are cleared
+    // first, so that a control word with exceptions unmasked does not raise
+    // one an earlier operation left behind.
+    void Load() const;
+    // Whether both select the same modes: rounding, exception masks,
+    // flush-to-zero, denormals-are-zero and x87 precision. Sticky exception
+    // flags are not compared: any code that runs may raise them.
+    bool SameModes(const FloatState &other) const;
+};
+
+std::ostream &operator<<(std::ostream &os, const FloatState &state);
+
+// What the host found while it ran the extender in a chosen state: in each
+// of its callbacks (every service request and every result) and right
+// after each return from the extender.
+struct FloatChecks {
+    long nCallbacks = 0;
+    long nReturns = 0;
+    long nMismatches = 0;      // of both, those that found other modes
+    FloatState firstMismatch;  // the state the first of them found
+};
+
+// ---------------------------------------------------------------------------
 // A function call's outcome.
 
 // What the host received during one Call.
@@ -305,7 +345,10 @@ public:
 
     // A script function call with the given arguments. Texts of arguments
     // are put into the string space, arrays passed by their handle. The
-    // string space is emptied when the call returns.
+    // string space is emptied when the call returns. A failure of the host
+    // itself while it serves the call (out of memory) never runs through the
+    // extender: the request answers a status, and the failure is thrown
+    // here once the extender has returned.
     Outcome CallWith(LONG nCode, const std::vector<Value> &args);
     template <typename... Args>
         requires(std::constructible_from<Value, Args> && ...)
@@ -336,6 +379,11 @@ public:
     // Frees an array as the free request does.
     void FreeArray(ArrayHandle h);
     void SetElementLimit(std::uint64_t nLimit) { nElementLimit = nLimit; }
+    // A host whose answers change: from the second get of an element within
+    // one call on, a text element that is not empty is handed out with
+    // nExtra more characters ('+'), the element itself unchanged. 0 answers
+    // alike again.
+    void LengthenTextsOnReread(std::size_t nExtra) { nRereadGrowth = nExtra; }
 
     // A new counted interface, owned by this host.
     CountedUnknown *NewUnknown();
@@ -353,6 +401,16 @@ public:
     bool InStringSpace(const void *lp) const;
     // Empties the string space, as the end of a Call does.
     void ReleaseStringSpace();
+
+    // -- Floating-point state. Every entry into the extender (initialization,
+    // enumeration, termination and calls) runs in the given state from here
+    // on: the host loads it right before entering and takes its own back
+    // right after, and checks the state in each callback and on each return.
+    // Starts the checks afresh.
+    void RunCallsIn(const FloatState &state);
+    // Entries run in whatever state the thread has, unchecked.
+    void RunCallsInThreadState() { bCallState = false; }
+    const FloatChecks &FloatStateChecks() const { return floatChecks; }
 
     // -- Faults. The nth request of a kind from now (1 the next) and the
     // nCount - 1 after it fail with nStatus, without being served. Plans add
@@ -406,6 +464,11 @@ private:
     static LONG REFHOST_STDCALL TakeResult(LONG nKind, DWORD dwHostParam,
                                            HostServices *lpHostServices, WilValue *lpvvValue);
 
+    friend class CountedUnknown;
+    template <typename Entry>
+    LONG EnterExtender(Entry &&entry);
+    void CheckFloatState();
+    void NoteFloatState(const FloatState &found);
     LONG Injected(RequestKind kind, ArrayHandle hArray, const DWORD dwIndex[5]);
     void Note(RequestKind kind, ArrayHandle hArray, const DWORD dwIndex[5], LONG nStatus);
     LONG ElementRequest(RequestKind kind, WilValue *lpvvArray, const DWORD dwIndex[5],
@@ -416,6 +479,7 @@ private:
     LONG Resolve(const WilValue *lpvvArray, Array **lplpArray) const;
     LONG ReadStore(const WilValue &record, Value *lpValue) const;
     void WriteGet(const Value &element, WilValue *lpvvValue);
+    bool GrowsOnThisRead(const Value &element, ArrayHandle hArray, std::size_t nPosition);
     LPSTR CopyText(const Value &value);
     void Assign(Value &element, Value value);
     Array *Find(ArrayHandle h) const;
@@ -432,6 +496,10 @@ private:
     std::vector<std::unique_ptr<Array>> arrays;  // by id - 1; null once freed
     long nLiveArrays = 0;
     std::uint64_t nElementLimit = DEFAULT_ELEMENT_LIMIT;
+    std::size_t nRereadGrowth = 0;
+    // Elements got during the current call, by array and place, while
+    // texts grow on rereading.
+    std::set<std::pair<LONG, std::size_t>> readThisCall;
     std::vector<std::unique_ptr<CountedUnknown>> unknowns;
     std::unordered_map<const void *, CountedUnknown *> unknownByInterface;
     StringSpace strings;
@@ -443,8 +511,14 @@ private:
     long nCounts[static_cast<int>(RequestKind::Any) + 1] = {};   // since ResetLog
     long nSerials[static_cast<int>(RequestKind::Any) + 1] = {};  // ever; faults count these
 
+    bool bCallState = false;  // entries run in callState
+    FloatState callState;
+    bool bInExtender = false;  // between entering the extender and its return
+    FloatChecks floatChecks;
+
     DWORD dwCallSerial = 0;  // the dwHostParam of the current call
     Outcome current;
+    std::exception_ptr lpHostFailure;  // the first failure of the host in the current call
 };
 
 }  // namespace refhost

@@ -29,7 +29,7 @@ ULONG STDMETHODCALLTYPE CountedUnknown::Face::AddRef()
 
 ULONG STDMETHODCALLTYPE CountedUnknown::Face::Release()
 {
-    return static_cast<ULONG>(lpOwner->ReleaseReference());
+    return static_cast<ULONG>(lpOwner->ReleaseThroughInterface());
 }
 
 CountedUnknown::CountedUnknown() { face.lpOwner = this; }
@@ -55,7 +55,7 @@ struct CountedUnknownAccess {
     }
     static UINT Release(IUnknownStandIn *lpInterface)
     {
-        return static_cast<UINT>(OwnerOf(lpInterface)->ReleaseReference());
+        return static_cast<UINT>(OwnerOf(lpInterface)->ReleaseThroughInterface());
     }
     // The stand-in's answer for an interface it does not have, as Windows's.
     static constexpr HRESULT E_NOINTERFACE_STAND_IN = static_cast<HRESULT>(0x80004002u);
@@ -84,6 +84,12 @@ long CountedUnknown::ReleaseReference()
 {
     ++nReleases;
     return --nReferences;
+}
+
+long CountedUnknown::ReleaseThroughInterface()
+{
+    if (lpHost) lpHost->CheckFloatState();
+    return ReleaseReference();
 }
 
 // ---------------------------------------------------------------------------

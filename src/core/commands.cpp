@@ -3,6 +3,7 @@
 #include "core/commands.h"
 
 #include "convert/convert.h"
+#include "core/float_guard.h"
 #include "core/messages.h"
 #include "functions/functions.h"
 #include "host/host.h"
@@ -218,7 +219,9 @@ LONG CallScriptFunction(ExtenderContext *lpContext, LONG nCode, DWORD dwHostPara
 
     LONG nReturn;
     if (lpContext->nError == 0) {
-        nReturn = lpfnResult(KIND_RESULT, dwHostParam, lpHostServices, &lpContext->vvResult);
+        nReturn = CallHost(lpContext, [&] {
+            return lpfnResult(KIND_RESULT, dwHostParam, lpHostServices, &lpContext->vvResult);
+        });
     } else {
         // The host must not keep an array that a failed call created.
         if (lpContext->vvResult.fType == WV_ARRAY) FreeArray(lpContext, &lpContext->vvResult);
@@ -226,7 +229,9 @@ LONG CallScriptFunction(ExtenderContext *lpContext, LONG nCode, DWORD dwHostPara
         FormatError(lpContext, szText);
         lpvvError->fType = WV_STRING;
         lpvvError->lpString = szText;
-        nReturn = lpfnResult(lpContext->nErrorKind, dwHostParam, lpHostServices, lpvvError);
+        nReturn = CallHost(lpContext, [&] {
+            return lpfnResult(lpContext->nErrorKind, dwHostParam, lpHostServices, lpvvError);
+        });
     }
     FreeMemChain(lpContext);
     FreeWorkSpace(lpContext);

@@ -9,6 +9,8 @@
 // Room for the text that replaces "%s" in a message: 47 characters and NUL.
 constexpr int ERROR_PARAM_SIZE = 48;
 
+class FloatGuard;
+
 struct ExtenderContext {
     LONG nError;       // string id of the current call's error, 0 for none
     LONG nErrorKind;   // the kind handed to the host with that error
@@ -21,6 +23,7 @@ struct ExtenderContext {
     LONG nWorkSize;    // capacity of the work space, 0 when there is none
     void *lpWork;      // the work space, or null
     CHAR szErrorParam[ERROR_PARAM_SIZE];
+    FloatGuard *lpFloatGuard;  // the running call's, or null between calls
 };
 
 // What a block is for, and so who releases it.

@@ -5,6 +5,7 @@
 #include "convert/convert.h"
 #include "core/commands.h"
 #include "core/context.h"
+#include "core/float_guard.h"
 #include "core/messages.h"
 
 HINSTANCE hinstDLL;
@@ -68,6 +69,7 @@ LONG Initialize(const HostServices *lpHostServices, LPVOID *lppContext, LPVOID l
     lpContext->vvResult = WilValue{};
     lpContext->nWorkSize = 0;
     lpContext->lpWork = nullptr;
+    lpContext->lpFloatGuard = nullptr;
     *lppContext = lpContext;
     BuildLowerTable();
     return INITIALIZED;
@@ -131,6 +133,7 @@ extern "C" LONG TESSERA_STDCALL WILExtender2(DWORD, DWORD, DWORD dwHostParam, DW
                                              LPVOID *lppContext, LPVOID lpData, LONG nData,
                                              WilValue *lpvvError)
 {
+    FloatGuard guard;
     const LONG nCode = static_cast<short>(dwCode & 0xFFFF);
     switch (nCode) {
     case CODE_INITIALIZE:
@@ -140,9 +143,16 @@ extern "C" LONG TESSERA_STDCALL WILExtender2(DWORD, DWORD, DWORD dwHostParam, DW
     case CODE_TERMINATE:
         Free(*lppContext);
         return 1;
-    default:
-        return CallScriptFunction(static_cast<ExtenderContext *>(*lppContext), nCode, dwHostParam,
-                                  lpfnResult, lpHostServices, static_cast<WilValue *>(lpData), nData,
-                                  lpvvError);
+    default: {
+        // The host's services and result callback reach the guard through
+        // the context, and only for the length of this call.
+        auto *lpContext = static_cast<ExtenderContext *>(*lppContext);
+        lpContext->lpFloatGuard = &guard;
+        const LONG nReturn = CallScriptFunction(lpContext, nCode, dwHostParam, lpfnResult,
+                                                lpHostServices, static_cast<WilValue *>(lpData),
+                                                nData, lpvvError);
+        lpContext->lpFloatGuard = nullptr;
+        return nReturn;
+    }
     }
 }

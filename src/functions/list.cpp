@@ -1,6 +1,7 @@
 // ArrayToList: one column of an array, over a range of rows, joined into a
 // text with a one-character delimiter. The list is measured first and then
-// built into one block of exactly that size, appending from its end.
+// built into one block of exactly that size, appending from its end and
+// never past the block, whatever the host answers the second time.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -41,13 +42,33 @@ std::int64_t ElementBytes(const WilValue *lpvv)
 }
 
 // Appends the element's text: its own text when it has one, else the text
-// of its floating form, else of its integer form. A number is written in
-// place: the NUMBER_BYTES counted for it hold any number's text and more.
-LPSTR AppendElement(LPSTR lpszEnd, const WilValue *lpvv)
+// of its floating form, else of its integer form, then the delimiter (none
+// for 0) and a NUL. Returns the new end, or null when they would not fit
+// before lpszLimit, the end of the measured block: the host answered this
+// element longer than when the list was measured. Nothing is written at or
+// past lpszLimit. A number is written in place only where the NUMBER_BYTES
+// counted for any number remain, as they always do when the host answers
+// alike. The NUL at lpszEnd lies in the block, so the room is at least one
+// byte.
+LPSTR AppendElementWithin(LPSTR lpszEnd, LPCSTR lpszLimit, const WilValue *lpvv, CHAR chDelimiter)
 {
-    if (lpvv->fType & WV_STRING) return AppendToString(lpszEnd, lpvv->lpString);
-    if (lpvv->fType & WV_FLOAT) return DoubleToString(lpvv->dValue, lpszEnd);
-    return LongToString(lpvv->lValue, lpszEnd);
+    const std::ptrdiff_t nDelimiter = chDelimiter != '\0' ? 1 : 0;
+    if (lpvv->fType & WV_STRING) {
+        // The text's last byte goes before the delimiter's and the NUL's.
+        const LPCSTR lpszStop = lpszLimit - nDelimiter - 1;
+        for (LPCSTR lpsz = lpvv->lpString; *lpsz != '\0'; ++lpsz) {
+            if (lpszEnd >= lpszStop) return nullptr;
+            *lpszEnd++ = *lpsz;
+        }
+        if (lpszEnd > lpszStop) return nullptr;
+    } else {
+        if (lpszLimit - lpszEnd < NUMBER_BYTES) return nullptr;
+        lpszEnd = lpvv->fType & WV_FLOAT ? DoubleToString(lpvv->dValue, lpszEnd)
+                                         : LongToString(lpvv->lValue, lpszEnd);
+    }
+    if (nDelimiter) *lpszEnd++ = chDelimiter;
+    *lpszEnd = '\0';
+    return lpszEnd;
 }
 
 }  // namespace
@@ -96,14 +117,18 @@ void ArrayToList(ExtenderContext *lpContext, WilValue *lpvvArray, LONG chDelimit
     lpContext->vvResult.fType = WV_STRING;
     lpContext->vvResult.lpString = lpszList;
 
-    // The delimiter is one byte, or none: it is put in place, not appended.
+    // An element that no longer fits fails the call as a lack of memory:
+    // the block the list was measured for cannot hold it.
     LPSTR lpszEnd = lpszList;
+    const LPCSTR lpszLimit = lpszList + llBytes;
     for (LONG n = 0; n < nCount; ++n) {
         FetchListElement(lpContext, lpvvArray, dwFirst + static_cast<DWORD>(n), dwColumn, &vv);
         if (lpContext->nError) return;
-        lpszEnd = AppendElement(lpszEnd, &vv);
-        if (chListDelimiter != '\0') *lpszEnd++ = chListDelimiter;
-        *lpszEnd = '\0';
+        lpszEnd = AppendElementWithin(lpszEnd, lpszLimit, &vv, chListDelimiter);
+        if (!lpszEnd) {
+            SetErrorOfKind(lpContext, MSG_NO_MEMORY, KIND_FAILURE);
+            return;
+        }
     }
     // The last element is followed by nothing.
     if (chListDelimiter != '\0' && lpszEnd > lpszList && lpszEnd[-1] == chListDelimiter) lpszEnd[-1] = '\0';

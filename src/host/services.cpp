@@ -1,6 +1,7 @@
 // Wrappers of the host's two array services. Each maps a failed request to
 // one numbered message of its family; nothing else interprets host statuses.
 #include "convert/convert.h"
+#include "core/float_guard.h"
 #include "core/messages.h"
 #include "host/host.h"
 
@@ -15,20 +16,24 @@ void MapHostStatus(ExtenderContext *lpContext, LONG nStatus, LONG nBase, LONG nL
 }
 
 // An element holding an OLE VARIANT is refused, and its VARIANT released.
+// Releasing it runs the host's own object code, so it runs in the host's
+// floating-point state as the services do.
 void RefuseVariant(ExtenderContext *lpContext, WilValue *lpvvValue)
 {
     if (!(lpvvValue->fType & WV_VARIANT)) return;
     SetErrorOfKind(lpContext, MSG_VARIANT, KIND_VARIANT);
-    VariantClear(&lpvvValue->varData);
+    CallHost(lpContext, [=] { return static_cast<LONG>(VariantClear(&lpvvValue->varData)); });
 }
 
 // The element service takes the indices by value, the record by address.
 LONG RequestValue(ExtenderContext *lpContext, WilValue *lpvvArray, const DWORD dwIndex[MAX_DIMS],
                   WilValue *lpvvValue, LONG nRequest)
 {
-    return lpContext->lpfnArrayValue(lpContext->hHost, lpvvArray, dwIndex[0], dwIndex[1],
-                                     dwIndex[2], dwIndex[3], dwIndex[4], lpvvValue, WILVALUE_SIZE,
-                                     nRequest);
+    return CallHost(lpContext, [=] {
+        return lpContext->lpfnArrayValue(lpContext->hHost, lpvvArray, dwIndex[0], dwIndex[1],
+                                         dwIndex[2], dwIndex[3], dwIndex[4], lpvvValue,
+                                         WILVALUE_SIZE, nRequest);
+    });
 }
 
 // The same mapping with a request's family named once, where it is defined.
@@ -42,8 +47,11 @@ namespace {
 LONG RequestArray(ExtenderContext *lpContext, WilValue *lpvvArray, ArrayInfo *lpInfo,
                   LONG nRequest)
 {
-    return lpContext->lpfnArrayControl(lpContext->hHost, lpvvArray, WILVALUE_SIZE, lpInfo,
-                                       lpInfo ? static_cast<LONG>(ARRAYINFO_SIZE) : 0, nRequest);
+    return CallHost(lpContext, [=] {
+        return lpContext->lpfnArrayControl(lpContext->hHost, lpvvArray, WILVALUE_SIZE, lpInfo,
+                                           lpInfo ? static_cast<LONG>(ARRAYINFO_SIZE) : 0,
+                                           nRequest);
+    });
 }
 
 }  // namespace

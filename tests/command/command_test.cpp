@@ -20,7 +20,7 @@ using command::RunCommand;
 constexpr int EXIT_DONE = 0;
 constexpr int EXIT_EXTENDER = 1;
 constexpr int EXIT_SCRIPT = 2;
-constexpr int EXIT_USAGE = 3;
+constexpr int EXIT_ENVIRONMENT = 3;
 
 // Cases of the tables below show as their names when a test fails.
 template <typename Case>
@@ -436,14 +436,32 @@ TEST(Modes, LoadsTheLibraryGivenWithDll)
     EXPECT_EQ(run.nStatus, EXIT_DONE);
 }
 
+// Names as a script writer spells them, with the arguments' names and
+// defaults, in the order of enumeration.
 TEST(Modes, ListsTheEnumeratedFunctions)
 {
     Finished run = RunCommand({"--functions"});
-    EXPECT_EQ(run.sOut.rfind("Tessera WIL Extender 40000\n", 0), 0u) << run.sOut;
-    EXPECT_NE(run.sOut.find("  tesseraversion([integer])  "), std::string::npos) << run.sOut;
-    EXPECT_NE(run.sOut.find("  arrayresize(array, any, integer [, integer, integer, integer, integer])  code 14\n"),
-              std::string::npos)
-        << run.sOut;
+    EXPECT_EQ(run.sOut,
+              "Tessera WIL Extender 40000\n"
+              "  TesseraVersion([selector = 0])                                                   code 10\n"
+              "  ArraySort(array [, descending = 0, column = 0, first = 0, last = -1])            code 11\n"
+              "  ArraySortNC(array [, descending = 0, column = 0, first = 0, last = -1])          code 12\n"
+              "  ArrayDuplicate(array)                                                            code 13\n"
+              "  ArrayResize(array, value, size1 [, size2 = 0, size3 = 0, size4 = 0, size5 = 0])  code 14\n"
+              "  ArrayizeBytes(text)                                                              code 15\n"
+              "  ArrayToList(array [, delimiter = tab, column = 0, first = 0, last = -1])         code 16\n"
+              "  ArrayItemLocate(array, value [, column = 0, first = 0, last = -1])               code 17\n"
+              "  ArrayItemLocateNC(array, value [, column = 0, first = 0, last = -1])             code 18\n"
+              "  ArrayClear(array [, index1, index2, index3, index4, index5])                     code 19\n");
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+}
+
+// A function the command does not know by name shows what enumeration
+// told: its name as delivered and the declared types.
+TEST(Modes, ListsAnUnknownFunctionByItsTypes)
+{
+    Finished run = RunCommand({"--dll", FAKE_EXTENDER_PATH, "--functions"});
+    EXPECT_NE(run.sOut.find("\n  misbehave(integer [, any])  code 10\n"), std::string::npos) << run.sOut;
     EXPECT_EQ(run.nStatus, EXIT_DONE);
 }
 
@@ -469,7 +487,7 @@ TEST_P(Usage, IsRefusedWithStatusThree)
     Finished run = RunCommand(GetParam().args);
     EXPECT_EQ(run.sErr.rfind(GetParam().lpszErrStart, 0), 0u) << run.sErr;
     EXPECT_EQ(run.sOut, "");
-    EXPECT_EQ(run.nStatus, EXIT_USAGE);
+    EXPECT_EQ(run.nStatus, EXIT_ENVIRONMENT);
 }
 
 const UsageCase UsageCases[] = {
@@ -490,6 +508,34 @@ const UsageCase UsageCases[] = {
 INSTANTIATE_TEST_SUITE_P(CommandLine, Usage, testing::ValuesIn(UsageCases),
                          [](const auto &info) { return std::string(info.param.lpszName); });
 
+// Ctrl-C drops the line being typed, or the lines of an open bracket, and
+// the session goes on with its variables.
+TEST(Modes, CtrlCAtThePromptDropsTheLine)
+{
+    const std::string sTypedAndDropped = std::string("ArraySort(a, 1") + command::CTRL_C;
+    Finished run = command::RunOnTerminal(
+        {"a = [2, 1]", sTypedAndDropped, "b = [1,", std::string(1, command::CTRL_C), "b", "ArraySort(a)"});
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+    // What the terminal echoes of a line it then drops varies with timing.
+    EXPECT_NE(run.sOut.find("^C\ntessera> b = [1,\n   ...> ^C\ntessera> b\nerror: unknown variable 'b'\n"),
+              std::string::npos)
+        << run.sOut;
+    EXPECT_NE(run.sOut.find("tessera> ArraySort(a)\n[1, 2]\n"), std::string::npos) << run.sOut;
+}
+
+// Ctrl-C while a line runs lets the running call end and drops the rest of
+// the line; the session goes on.
+TEST(Modes, CtrlCWhileALineRunsDropsTheRestOfIt)
+{
+    Finished run = command::RunOnTerminal({"a = misbehave(8); misbehave(9)", "a"}, {"--dll", FAKE_EXTENDER_PATH});
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+    EXPECT_NE(run.sOut.find("tessera> a = misbehave(8); misbehave(9)\n"
+                            "interrupted: the rest of the line is dropped\n"
+                            "tessera> a\n7\n"),
+              std::string::npos)
+        << run.sOut;
+}
+
 // On a terminal: a prompt, answers after each line, errors that do not end
 // the session, lines continued while a bracket is open.
 TEST(Modes, PromptsOnATerminal)
@@ -504,6 +550,124 @@ TEST(Modes, PromptsOnATerminal)
               std::string::npos)
         << run.sOut;
     EXPECT_NE(run.sOut.find("tessera> ArrayToList(a, '+')\n3+1+2\n"), std::string::npos) << run.sOut;
+}
+
+// ---------------------------------------------------------------------------
+// Hostile input: whatever a script or an extender holds, the command ends
+// with one of its statuses and a short message in which no control byte
+// reaches the terminal.
+
+// Standard error of any run stays this short; it holds a message and an
+// excerpt of one line, however long the line.
+constexpr std::size_t ERR_LIMIT = 1000;
+
+std::string Repeated(const std::string &s, std::size_t n)
+{
+    std::string sOut;
+    for (std::size_t k = 0; k < n; ++k) sOut += s;
+    return sOut;
+}
+
+struct HostileCase {
+    const char *lpszName;
+    std::vector<std::string> args;
+    std::string sInput;  // the script on standard input, for args {"-"}
+    int nStatus;
+    std::string sErr;    // a piece of standard error
+    std::string sOut = "";
+};
+
+std::vector<HostileCase> HostileCases()
+{
+    const std::string sLongLine = std::string(5000000, 'y') + " $ " + std::string(5000000, 'z');
+    return {
+        {"TwelveThousandBrackets", {"-"}, Repeated("[", 12000) + "1" + Repeated("]", 12000), EXIT_SCRIPT,
+         "stdin:1:6: error: an array has at most 5 dimensions (bracket levels)\n"},
+        {"TenThousandCalls", {"-"}, Repeated("TesseraVersion(", 10000) + Repeated(")", 10000), EXIT_SCRIPT,
+         "stdin:1:1515: error: calls and brackets nest more than 100 levels deep\n"},
+        // A call's arguments start literals of their own, but every level
+        // still counts towards the limit.
+        {"BracketsInsideCalls", {"-"}, Repeated("[[[[ArrayDuplicate(", 30), EXIT_SCRIPT,
+         "error: calls and brackets nest more than 100 levels deep\n"},
+        {"NestingAtTheLimit", {"-"}, Repeated("ArrayDuplicate(", 99) + "[1]" + Repeated(")", 99), EXIT_DONE, "",
+         "[1]\n"},
+        {"NestingPastTheLimit", {"-"}, Repeated("ArrayDuplicate(", 100) + "[1]" + Repeated(")", 100), EXIT_SCRIPT,
+         "stdin:1:1501: error: calls and brackets nest more than 100 levels deep\n"},
+        {"DirectoryAsScript", {"."}, "", EXIT_ENVIRONMENT, "tessera: cannot read .: Is a directory\n"},
+        {"UnreadableScript", {"/proc/self/mem"}, "", EXIT_ENVIRONMENT,
+         "tessera: cannot read /proc/self/mem: Input/output error\n"},
+        {"NulInText", {"-"}, std::string("ArrayizeBytes('a\0b')", 20), EXIT_SCRIPT,
+         "stdin:1:17: error: a text cannot hold a NUL byte\n"
+         "    ArrayizeBytes('a\\0b')\n"
+         "                    ^\n"},
+        {"NulOutsideText", {"-"}, std::string("1\0", 2), EXIT_SCRIPT,
+         "stdin:1:2: error: unexpected character '\\0'\n    1\\0\n     ^\n"},
+        {"EscapeInText", {"-"}, "x = '\x1b[31m", EXIT_SCRIPT,
+         "stdin:1:5: error: the text is not closed on its line\n    x = '\\x1b[31m\n        ^\n"},
+        {"EscapeInValue", {"-"}, "ArraySort([1], '\x1b')", EXIT_SCRIPT,
+         "error: ArraySort: argument 2 must be an integer, not the text '\\x1b'\n"},
+        {"TenMegabyteLine", {"-"}, sLongLine, EXIT_SCRIPT,
+         "stdin:1:5000002: error: unexpected character '$'\n    ..." + std::string(39, 'y') + " $ " +
+             std::string(38, 'z') + "...\n       " + std::string(40, ' ') + "^\n"},
+        {"LongText", {"-"}, "ArraySort([1], '" + std::string(10000, 'x') + "')", EXIT_SCRIPT,
+         "argument 2 must be an integer, not the text '" + std::string(40, 'x') + "...'\n"},
+        {"LongName", {"-"}, std::string(100000, 'a'), EXIT_SCRIPT,
+         "error: unknown variable '" + std::string(40, 'a') + "...'\n"},
+        {"LongNumber", {"-"}, std::string(100000, '9'), EXIT_SCRIPT,
+         "error: the integer " + std::string(40, '9') + "... is out of range"},
+        {"UnknownArrayHandle", {"--dll", FAKE_EXTENDER_PATH, "-e", "misbehave(5)"}, "", EXIT_EXTENDER,
+         "-e:1:1: error: the extender returned array #999999, which the host does not hold\n"},
+        {"FreedScriptArray", {"--dll", FAKE_EXTENDER_PATH, "-e", "a = [1]; misbehave(6, a); a"}, "", EXIT_EXTENDER,
+         "-e:1:10: error: the extender freed array #1, which the script holds\n"},
+        {"LongErrorWithEscape", {"--dll", FAKE_EXTENDER_PATH, "-e", "misbehave(7)"}, "", EXIT_EXTENDER,
+         "-e:1:1: error (kind -1): 7: \\x1b[31mredxxx"},
+        {"NameLongerThanItsField", {"--dll", FAKE_EXTENDER_BAD_NAME_PATH, "-e", "1"}, "", EXIT_ENVIRONMENT,
+         "tessera: " FAKE_EXTENDER_BAD_NAME_PATH
+         ": entry 0 of the function table gives 65535 as the length of a name that does not have it\n"},
+        {"EndlessTable", {"--dll", FAKE_EXTENDER_ENDLESS_PATH, "-e", "1"}, "", EXIT_ENVIRONMENT,
+         "tessera: " FAKE_EXTENDER_ENDLESS_PATH ": the function table does not end\n"},
+    };
+}
+
+class Hostile : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(Hostile, EndsWithItsStatusAndAShortPrintableMessage)
+{
+    Finished run = RunCommand(GetParam().args, GetParam().sInput);
+    EXPECT_EQ(run.nStatus, GetParam().nStatus);
+    EXPECT_NE(run.sErr.find(GetParam().sErr), std::string::npos) << run.sErr.substr(0, ERR_LIMIT);
+    EXPECT_EQ(run.sOut, GetParam().sOut);
+    EXPECT_LT(run.sErr.size(), ERR_LIMIT);
+    for (char ch : run.sErr)
+        ASSERT_TRUE(ch == '\n' || ch == '\t' || static_cast<unsigned char>(ch) >= 0x20) << run.sErr;
+    EXPECT_EQ(run.sErr.find("warning"), std::string::npos) << run.sErr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, Hostile, testing::ValuesIn(HostileCases()),
+                         [](const auto &info) { return std::string(info.param.lpszName); });
+
+TEST(Hostile, OutputThatCannotBeWrittenFails)
+{
+    Finished run = RunCommand({"-e", "1"}, command::Launch{"", "/dev/full", 0});
+    EXPECT_EQ(run.sErr, "tessera: cannot write the output\n");
+    EXPECT_EQ(run.nStatus, EXIT_ENVIRONMENT);
+}
+
+// A host that runs out of memory while the extender fills a large array:
+// neither the script nor the extender is at fault. AddressSanitizer
+// reserves more address space than any limit that would show this.
+TEST(Hostile, RunningOutOfMemoryIsReportedInOneLine)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "a sanitized command cannot run under an address-space limit";
+#else
+    constexpr std::size_t ADDRESS_SPACE = std::size_t{1} << 30;
+    Finished run = RunCommand({"-e", "a = ArrayResize([1], '" + std::string(10000, 'x') + "', 1000000)"},
+                              command::Launch{"", "", ADDRESS_SPACE});
+    EXPECT_EQ(run.sErr, "tessera: out of memory\n");
+    EXPECT_EQ(run.sOut, "");
+    EXPECT_EQ(run.nStatus, EXIT_ENVIRONMENT);
+#endif
 }
 
 }  // namespace

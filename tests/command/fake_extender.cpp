@@ -1,14 +1,20 @@
 // A stand-in extender that breaks the host's rules on purpose, so that the
-// command's checks of an extender can be seen to work. Built three ways:
+// command's checks of an extender can be seen to work. Built five ways:
 // FAKE_STARTUP 0 starts normally, 1 refuses to initialize, 2 does not
-// offer interface level 4.
+// offer interface level 4, 3 enumerates a name longer than its field, 4
+// enumerates without end.
 //
-// Its one script function, misbehave(n), does by n:
+// Its one script function, misbehave(n [, value]), does by n:
 //   0  no result callback at all
 //   1  the result callback with a host parameter not of this call
 //   2  creates a host array that it never returns, then answers 7
 //   3  changes its argument record, then answers 7
+//   5  answers an array the host never made
+//   6  frees the array given as value, then answers 7
+//   7  answers an error whose long text holds control bytes
+//   8  is interrupted as by Ctrl-C, then answers 7
 //   any other: two result callbacks
+#include <csignal>
 #include <cstring>
 
 #include "core/exports.h"
@@ -21,9 +27,21 @@ constexpr LONG LEVEL = 4;
 constexpr LONG REFUSED = -1;
 constexpr LONG MISBEHAVE_CODE = 10;
 constexpr char szRefusal[] = "this extender refuses every host";
-// The array service's create request, and the shape of the orphan array.
+// The array service's create and free requests, and the shape of the
+// orphan array.
 constexpr LONG CREATE_REQUEST = 2;
+constexpr LONG FREE_REQUEST = 4;
 constexpr DWORD ORPHAN_ELEMENTS = 3;
+// An array number no host of the tests reaches.
+constexpr LONG UNKNOWN_ARRAY = 999999;
+// The error's kind, and its text: an escape sequence that would turn a
+// terminal red, a NUL-free run far past any message's length.
+constexpr LONG ERROR_KIND = -1;
+constexpr char szMessageStart[] = "7: \x1b[31mred";
+constexpr std::size_t LONG_MESSAGE_BYTES = 100000;
+char szLongMessage[LONG_MESSAGE_BYTES + 1];
+// A name that fills its field with no NUL, and the length it claims.
+constexpr WORD BROKEN_NAME_LENGTH = 0xFFFF;
 
 LONG context;  // the slot receives its address; nothing is kept in it
 
@@ -33,6 +51,24 @@ LONG Answer(HostResult lpfnResult, DWORD dwHostParam, HostServices *lpHostServic
     vvResult.fType = WV_INT;
     vvResult.lValue = nValue;
     return lpfnResult(0, dwHostParam, lpHostServices, &vvResult);
+}
+
+LONG AnswerUnknownArray(HostResult lpfnResult, DWORD dwHostParam, HostServices *lpHostServices)
+{
+    WilValue vvResult = {};
+    vvResult.fType = WV_ARRAY;
+    vvResult.lValue = UNKNOWN_ARRAY;
+    return lpfnResult(0, dwHostParam, lpHostServices, &vvResult);
+}
+
+LONG AnswerLongError(HostResult lpfnResult, DWORD dwHostParam, HostServices *lpHostServices)
+{
+    std::memset(szLongMessage, 'x', LONG_MESSAGE_BYTES);
+    std::memcpy(szLongMessage, szMessageStart, sizeof szMessageStart - 1);
+    WilValue vvError = {};
+    vvError.fType = WV_STRING;
+    vvError.lpString = szLongMessage;
+    return lpfnResult(ERROR_KIND, dwHostParam, lpHostServices, &vvError);
 }
 
 }  // namespace
@@ -61,8 +97,12 @@ LONG TESSERA_STDCALL WILExtender2(DWORD, DWORD, DWORD dwHostParam, DWORD dwCode,
         *lppContext = &context;
         return INITIALIZED;
     case CODE_ENUMERATE: {
-        if (nData != 0) return 0;
-        CommandExt entry = {MISBEHAVE_CODE, 2, 0x0, 0, 1, 0, 0, 9, "misbehave"};
+        if (nData != 0 && FAKE_STARTUP != 4) return 0;
+        CommandExt entry = {MISBEHAVE_CODE, 2, 0xF0, 0, 1, 1, 0, 9, "misbehave"};
+        if (FAKE_STARTUP == 3) {
+            std::memset(entry.szName, 'm', sizeof entry.szName);
+            entry.wNameLen = BROKEN_NAME_LENGTH;
+        }
         if (lpData) std::memcpy(lpData, &entry, sizeof entry);
         return 1;
     }
@@ -85,6 +125,17 @@ LONG TESSERA_STDCALL WILExtender2(DWORD, DWORD, DWORD dwHostParam, DWORD dwCode,
     }
     case 3:
         lpvvArgs[0].lValue = -3;
+        return Answer(lpfnResult, dwHostParam, lpHostServices, 7);
+    case 5:
+        return AnswerUnknownArray(lpfnResult, dwHostParam, lpHostServices);
+    case 6:
+        lpHostServices->lpfnArrayControl(lpHostServices->hHost, &lpvvArgs[1], WILVALUE_SIZE, nullptr, 0,
+                                         FREE_REQUEST);
+        return Answer(lpfnResult, dwHostParam, lpHostServices, 7);
+    case 7:
+        return AnswerLongError(lpfnResult, dwHostParam, lpHostServices);
+    case 8:
+        std::raise(SIGINT);
         return Answer(lpfnResult, dwHostParam, lpHostServices, 7);
     }
     Answer(lpfnResult, dwHostParam, lpHostServices, 1);

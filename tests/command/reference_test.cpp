@@ -172,45 +172,68 @@ TEST(ReferencePage, EveryExamplePrintsWhatThePageShows)
 }
 
 // The functions the extender enumerates, as the command lists them: one a
-// line, the name before its argument list.
-std::set<std::string> EnumeratedFunctions()
+// line, the name and its argument list, then its code. Keyed by the
+// lower-cased name; the value is the call form up to its closing bracket.
+std::map<std::string, std::string> EnumeratedFunctions()
 {
     command::Finished run = command::RunCommand({"--functions"});
-    std::set<std::string> names;
+    std::map<std::string, std::string> forms;
     std::istringstream lines(run.sOut);
     for (std::string sLine; std::getline(lines, sLine);) {
         const std::size_t nStart = sLine.find_first_not_of(' ');
         const std::size_t nOpen = sLine.find('(');
-        if (nStart != std::string::npos && nOpen != std::string::npos && nStart < nOpen)
-            names.insert(Lowered(sLine.substr(nStart, nOpen - nStart)));
+        const std::size_t nClose = sLine.rfind(')');
+        if (nStart != std::string::npos && nOpen != std::string::npos && nStart < nOpen && nClose > nOpen)
+            forms[Lowered(sLine.substr(nStart, nOpen - nStart))] = sLine.substr(nStart, nClose + 1 - nStart);
     }
-    return names;
+    return forms;
 }
 
-// Each function the extender offers has its own section, and that section
-// shows the function called.
-TEST(ReferencePage, EveryFunctionHasASectionWithAnExample)
+// A function section: its heading and the call form it opens with, the
+// first line that is all code.
+struct FunctionSection {
+    std::string sHeading;
+    std::string sCallForm;
+};
+
+// Each function the extender offers has its own section, which opens with
+// the call form the command lists, so the page's argument names and
+// defaults cannot drift from the command's, and shows the function called.
+TEST(ReferencePage, EveryFunctionHasASectionWithItsCallFormAndAnExample)
 {
     const std::vector<std::string> lines = PageLines();
-    std::map<std::string, std::string> headings;  // lower-cased name: as written
+    std::map<std::string, FunctionSection> sections;  // by lower-cased name
     bool bInFunctions = false;
+    FunctionSection *lpSection = nullptr;
     for (const std::string &sLine : lines) {
-        if (StartsWith(sLine, szSectionMark)) bInFunctions = sLine == szFunctionsHeading;
-        else if (bInFunctions && StartsWith(sLine, szFunctionMark))
-            headings[Lowered(sLine.substr(std::strlen(szFunctionMark)))] = sLine;
+        if (StartsWith(sLine, szSectionMark)) {
+            bInFunctions = sLine == szFunctionsHeading;
+            lpSection = nullptr;
+        } else if (bInFunctions && StartsWith(sLine, szFunctionMark)) {
+            lpSection = &sections[Lowered(sLine.substr(std::strlen(szFunctionMark)))];
+            lpSection->sHeading = sLine;
+        } else if (lpSection && lpSection->sCallForm.empty() && sLine.size() > 2 && sLine.front() == '`' &&
+                   sLine.back() == '`') {
+            lpSection->sCallForm = sLine.substr(1, sLine.size() - 2);
+        }
     }
-    const std::set<std::string> functions = EnumeratedFunctions();
+    const std::map<std::string, std::string> functions = EnumeratedFunctions();
     ASSERT_FALSE(functions.empty()) << "tessera --functions listed nothing";
-    std::set<std::string> sectioned;
-    for (const auto &entry : headings) sectioned.insert(entry.first);
-    EXPECT_EQ(sectioned, functions);
+    std::set<std::string> sectioned, enumerated;
+    for (const auto &entry : sections) sectioned.insert(entry.first);
+    for (const auto &entry : functions) enumerated.insert(entry.first);
+    EXPECT_EQ(sectioned, enumerated);
 
     const PageExamples page = ExamplesOf(lines);
-    for (const auto &[sName, sHeading] : headings) {
+    for (const auto &[sName, section] : sections) {
+        const auto found = functions.find(sName);
+        if (found != functions.end()) {
+            EXPECT_EQ(section.sCallForm, found->second) << section.sHeading;
+        }
         bool bCalled = std::any_of(page.examples.begin(), page.examples.end(), [&](const Example &e) {
-            return e.sSection == sHeading && Lowered(e.sTyped).find(sName + "(") != std::string::npos;
+            return e.sSection == section.sHeading && Lowered(e.sTyped).find(sName + "(") != std::string::npos;
         });
-        EXPECT_TRUE(bCalled) << sHeading << " has no example that calls it";
+        EXPECT_TRUE(bCalled) << section.sHeading << " has no example that calls it";
     }
 }
 

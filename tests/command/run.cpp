@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,12 +52,35 @@ bool Drain(int fd, std::string *lpsOut)
     return true;
 }
 
+// The child's side of RunCommand once its pipes are in place: standard
+// output moved to a file when asked, the memory limit, then the command.
+[[noreturn]] void StartChild(char **argv, const Launch &launch)
+{
+    if (!launch.sStdout.empty()) {
+        int fdFile = open(launch.sStdout.c_str(), O_WRONLY);
+        if (fdFile < 0 || dup2(fdFile, STDOUT_FILENO) < 0) _exit(126);
+        close(fdFile);
+    }
+    if (launch.nAddressSpaceBytes != 0) {
+        rlimit limit = {launch.nAddressSpaceBytes, launch.nAddressSpaceBytes};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
+    execv(argv[0], argv);
+    _exit(127);
+}
+
 }  // namespace
+
+Finished RunCommand(const std::vector<std::string> &args, const std::string &sInput)
+{
+    return RunCommand(args, Launch{sInput, "", 0});
+}
 
 // Feeds standard input and reads both outputs together, so that a child
 // writing much to one of them never blocks on a full pipe.
-Finished RunCommand(const std::vector<std::string> &args, const std::string &sInput)
+Finished RunCommand(const std::vector<std::string> &args, const Launch &launch)
 {
+    const std::string &sInput = launch.sInput;
     int fdIn[2], fdOut[2], fdErr[2];
     if (pipe(fdIn) || pipe(fdOut) || pipe(fdErr)) std::abort();
     std::vector<char *> argv = Argv(args);
@@ -66,8 +90,7 @@ Finished RunCommand(const std::vector<std::string> &args, const std::string &sIn
         dup2(fdOut[1], STDOUT_FILENO);
         dup2(fdErr[1], STDERR_FILENO);
         for (int fd : {fdIn[0], fdIn[1], fdOut[0], fdOut[1], fdErr[0], fdErr[1]}) close(fd);
-        execv(argv[0], argv.data());
-        _exit(127);
+        StartChild(argv.data(), launch);
     }
     close(fdIn[0]);
     close(fdOut[1]);
@@ -113,9 +136,9 @@ Finished RunCommand(const std::vector<std::string> &args, const std::string &sIn
 
 // Types each line once the command shows a prompt, so that the screen reads
 // as a session does: prompt, typed line, answer.
-Finished RunOnTerminal(const std::vector<std::string> &lines)
+Finished RunOnTerminal(const std::vector<std::string> &lines, const std::vector<std::string> &args)
 {
-    std::vector<char *> argv = Argv({});
+    std::vector<char *> argv = Argv(args);
     int fdMaster = -1;
     pid_t pid = forkpty(&fdMaster, nullptr, nullptr, nullptr);
     if (pid < 0) std::abort();
@@ -140,12 +163,11 @@ Finished RunOnTerminal(const std::vector<std::string> &lines)
             break;
         }
         nTypedAt = run.sOut.size();
-        std::string sTyped = sLine + "\n";
+        std::string sTyped = !sLine.empty() && sLine.back() == CTRL_C ? sLine : sLine + "\n";
         if (write(fdMaster, sTyped.data(), sTyped.size()) != static_cast<ssize_t>(sTyped.size())) std::abort();
     }
     if (!bHung && waitForPrompt()) {
-        const char chEndOfFile = '\x04';
-        if (write(fdMaster, &chEndOfFile, 1) != 1) std::abort();
+        if (write(fdMaster, &CTRL_D, 1) != 1) std::abort();
         pollfd fd = {fdMaster, POLLIN, 0};
         while (poll(&fd, 1, QUIET_LIMIT_MS) > 0 && Drain(fdMaster, &run.sOut)) {
         }

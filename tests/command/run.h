@@ -1,6 +1,7 @@
 // Runs the tessera command as a child process and collects what it wrote.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,26 @@ struct Finished {
     int nStatus = -1;  // the exit status, or -1 when the child did not exit
 };
 
-// The command with the given arguments, fed sInput on standard input
-// (a pipe, so not a terminal).
-Finished RunCommand(const std::vector<std::string> &args, const std::string &sInput = "");
+// How a child is started beyond its arguments.
+struct Launch {
+    std::string sInput;                 // fed on standard input (a pipe, so not a terminal)
+    std::string sStdout;                // a file for standard output instead of a pipe
+    std::size_t nAddressSpaceBytes = 0; // a limit on the child's memory, 0 for none
+};
 
-// The command with no arguments on a pseudo-terminal: the lines are typed
-// one after another, then Ctrl-D; sOut holds everything the terminal
-// showed (the echo of the typing included), sErr stays empty.
-Finished RunOnTerminal(const std::vector<std::string> &lines);
+// The command with the given arguments, fed sInput on standard input.
+Finished RunCommand(const std::vector<std::string> &args, const std::string &sInput = "");
+Finished RunCommand(const std::vector<std::string> &args, const Launch &launch);
+
+// Typed at the terminal: Ctrl-C, which interrupts, and Ctrl-D, which ends
+// the input.
+constexpr char CTRL_C = '\x03';
+constexpr char CTRL_D = '\x04';
+
+// The command with the given arguments on a pseudo-terminal: the lines are typed
+// one after another, each once a prompt shows, then Ctrl-D; a line that
+// ends in Ctrl-C is typed without its line end. sOut holds everything the
+// terminal showed (the echo of the typing included), sErr stays empty.
+Finished RunOnTerminal(const std::vector<std::string> &lines, const std::vector<std::string> &args = {});
 
 }  // namespace command

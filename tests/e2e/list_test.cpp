@@ -178,4 +178,50 @@ TEST_F(ListTest, HostRefusalsAndVariantsFailTheList)
                   "2000: The Tessera cannot process arrays containing 'variant' values.");
 }
 
+// A host whose texts come out longer on the second read than when the list
+// was measured: the list keeps to its block. What still fits (the list's
+// two spare bytes, a missing delimiter's byte, what a number left unused)
+// is written; what does not fails the call as a lack of memory, and nothing
+// is left behind.
+TEST_F(ListTest, TextsLongerOnTheSecondReadStayInsideTheBlock)
+{
+    struct Case {
+        Nested array;
+        const char *lpszDelimiter;
+        std::size_t nGrowth;
+        const char *lpszList;  // null: the call fails with 913
+    };
+    const Case cases[] = {
+        {{"a"}, ",", 1, "a+"},
+        {{"a"}, ",", 2, nullptr},
+        {{"a", "b"}, ",", 1, nullptr},
+        {{"a", "b"}, "", 1, "a+b+"},
+        {{"a", "b"}, "", 2, nullptr},
+        {{"abc", "d"}, ",", 1, nullptr},
+        {{"abc", ""}, ",", 1, "abc+,"},
+        {{"abc", ""}, ",", 2, nullptr},
+        {{"abc", 5, "d"}, ",", 1, "abc+,5,d+"},
+        {{5, 2.5, "d"}, ",", 1, "5,2.5,d+"},
+        {{"x", 5, 2.5}, ",", 1, "x+,5,2.5"},
+        {{"first", "second", std::string(3000, 't')}, ";", 5000, nullptr},
+    };
+    for (const Case &c : cases) {
+        const ArrayHandle hArray = host.MakeArray(c.array);
+        SCOPED_TRACE(host.Contents(hArray));
+        const long nBlocks = harness::ExtenderBlocks();
+        host.LengthenTextsOnReread(c.nGrowth);
+        const Outcome out = host.Call(FN_TO_LIST, hArray, c.lpszDelimiter);
+        host.LengthenTextsOnReread(0);
+        if (c.lpszList) {
+            ASSERT_TRUE(out.Succeeded()) << out.Message();
+            EXPECT_EQ(out.value, Value(c.lpszList));
+        } else {
+            ExpectFailure(out, harness::KIND_HOST_OR_MEMORY, harness::MessageText(913));
+        }
+        EXPECT_EQ(harness::ExtenderBlocks(), nBlocks);
+        EXPECT_EQ(host.LiveArrays(), 1);
+        host.FreeArray(hArray);
+    }
+}
+
 }  // namespace

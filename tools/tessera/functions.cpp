@@ -2,6 +2,7 @@
 #include "functions.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "printer.h"
 
@@ -20,6 +21,47 @@ namespace {
 constexpr int TYPE_BITS = 4;
 constexpr DWORD TYPE_MASK = 0xF;
 constexpr int TYPED_ARGS = 8;
+
+// How a script writer spells a function and its arguments; enumeration
+// gives only the lower-case name and the types. An optional argument's
+// default follows its name; ArrayClear's indices have none, as an index
+// left out clears the whole dimension. Each list of arguments ends with a
+// null.
+struct Spelling {
+    const char *lpszName;
+    const char *const *lplpszArgs;
+};
+
+constexpr const char *VERSION_ARGS[] = {"selector = 0", nullptr};
+constexpr const char *SORT_ARGS[] = {"array", "descending = 0", "column = 0", "first = 0", "last = -1", nullptr};
+constexpr const char *ARRAY_ARG[] = {"array", nullptr};
+constexpr const char *RESIZE_ARGS[] = {"array", "value", "size1", "size2 = 0", "size3 = 0", "size4 = 0",
+                                       "size5 = 0", nullptr};
+constexpr const char *BYTES_ARGS[] = {"text", nullptr};
+constexpr const char *LIST_ARGS[] = {"array", "delimiter = tab", "column = 0", "first = 0", "last = -1", nullptr};
+constexpr const char *LOCATE_ARGS[] = {"array", "value", "column = 0", "first = 0", "last = -1", nullptr};
+constexpr const char *CLEAR_ARGS[] = {"array", "index1", "index2", "index3", "index4", "index5", nullptr};
+
+constexpr Spelling Spellings[] = {
+    {"TesseraVersion", VERSION_ARGS},   {"ArraySort", SORT_ARGS},
+    {"ArraySortNC", SORT_ARGS},         {"ArrayDuplicate", ARRAY_ARG},
+    {"ArrayResize", RESIZE_ARGS},       {"ArrayizeBytes", BYTES_ARGS},
+    {"ArrayToList", LIST_ARGS},         {"ArrayItemLocate", LOCATE_ARGS},
+    {"ArrayItemLocateNC", LOCATE_ARGS}, {"ArrayClear", CLEAR_ARGS},
+};
+
+// The spelling of an enumerated function when it takes as many arguments
+// as the spelling names; none for a function the command does not know.
+const Spelling *SpellingOf(const std::string &sName, int nArgs)
+{
+    for (const Spelling &spelling : Spellings) {
+        if (Lowered(spelling.lpszName) != sName) continue;
+        int nNamed = 0;
+        while (spelling.lplpszArgs[nNamed]) ++nNamed;
+        return nNamed == nArgs ? &spelling : nullptr;
+    }
+    return nullptr;
+}
 
 // The number a text stands for when it reads wholly as a 32-bit integer.
 std::optional<LONG> ReadInteger(const std::string &sText)
@@ -41,20 +83,29 @@ DWORD ScriptFunction::ArgType(int k) const
 
 std::string ScriptFunction::Signature() const
 {
-    std::string sSignature = sName + "(";
+    const Spelling *lpSpelling = SpellingOf(sName, nMinArgs + nOptArgs);
+    std::string sSignature = (lpSpelling ? lpSpelling->lpszName : sName) + std::string("(");
     for (int k = 1; k <= nMinArgs + nOptArgs; ++k) {
         if (k == nMinArgs + 1) sSignature += k == 1 ? "[" : " [";
         if (k > 1) sSignature += ", ";
-        sSignature += TypeName(ArgType(k));
+        sSignature += lpSpelling ? lpSpelling->lplpszArgs[k - 1] : TypeName(ArgType(k));
     }
     return sSignature + (nOptArgs > 0 ? "])" : ")");
 }
 
+std::optional<std::string> EntryName(const CommandExt &entry)
+{
+    const std::size_t nLength = strnlen(entry.szName, sizeof entry.szName);
+    if (nLength == sizeof entry.szName || nLength != entry.wNameLen) return std::nullopt;
+    return std::string(entry.szName, nLength);
+}
+
+// Start has checked every entry's name.
 FunctionTable::FunctionTable(const std::vector<CommandExt> &entries)
 {
     for (const CommandExt &entry : entries)
-        functions.push_back({entry.lId, std::string(entry.szName, entry.wNameLen), entry.dwArgTypes,
-                             entry.bMinArgs, entry.bOptArgs});
+        functions.push_back({entry.lId, EntryName(entry).value_or(""), entry.dwArgTypes, entry.bMinArgs,
+                             entry.bOptArgs});
 }
 
 // Enumeration delivers the names in lower case already.
@@ -90,7 +141,7 @@ std::string DescribeValue(const refhost::Value &value)
     if (value.fType == WV_ARRAY) return "an array";
     if (value.fType & WV_INT) return "the integer " + std::to_string(value.lValue);
     if (value.fType & WV_FLOAT) return "the floating value " + FormatFloating(value.dValue);
-    if (value.fType & WV_STRING) return "the text '" + value.sText + "'";
+    if (value.fType & WV_STRING) return "the text '" + Shown(value.sText) + "'";
     return "an empty value";
 }
 

@@ -29,9 +29,16 @@ struct ScriptFunction {
 
     // The declared type of argument k, from 1; any value past the eighth.
     DWORD ArgType(int k) const;
-    // For example "arraytolist(array [, string, integer, integer, integer])".
+    // The call form as a script writer reads it, for example
+    // "ArrayToList(array [, delimiter = tab, column = 0, first = 0, last = -1])".
+    // A function the command does not know by name shows its enumerated
+    // name and the declared types: "misbehave(integer)".
     std::string Signature() const;
 };
+
+// The name of an enumerated entry: the text before the NUL of its name
+// field, which must be as long as the entry says; none when it is not.
+std::optional<std::string> EntryName(const refhost::CommandExt &entry);
 
 // The enumerated table, looked up by name without regard to letter case.
 class FunctionTable {

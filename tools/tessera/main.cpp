@@ -1,39 +1,33 @@
 // The tessera command: loads the extender, hosts it with the reference host
 // and runs statements from -e, a file, standard input or a prompt.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
-#include <sstream>
 
+#include "printer.h"
+#include "runner.h"
 #include "session.h"
+#include "system.h"
 #include "usage.h"
 
 namespace {
 
-using tessera::ExtenderError;
+using tessera::EXIT_DONE;
+using tessera::EXIT_ENVIRONMENT;
+using tessera::Printable;
 using tessera::ScriptError;
 using tessera::Session;
-using tessera::SourcePos;
 
-// Exit statuses, one per kind of failure, so that a script's caller can
-// tell a refusing extender from a faulty script.
-constexpr int EXIT_DONE = 0;
-constexpr int EXIT_EXTENDER = 1;
-constexpr int EXIT_SCRIPT = 2;
-constexpr int EXIT_USAGE = 3;
-
-// The native library the build puts beside the command.
-constexpr char szDefaultLibrary[] = "libtessera.so";
 // Both prompts are as wide, so continued lines line up.
 constexpr char szPrompt[] = "tessera> ";
 constexpr char szContinue[] = "   ...> ";
+// Script files are read in pieces of this size.
+constexpr std::size_t READ_CHUNK = 65536;
 
 struct CommandLine {
     std::string sLibrary;
@@ -97,135 +91,117 @@ CommandLine ParseCommandLine(int argc, char **argv)
     return line;
 }
 
-// The library beside the running program.
-std::string DefaultLibrary()
-{
-    std::error_code ec;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (program.parent_path() / szDefaultLibrary).string();
-}
+enum class Input { Line, Interrupted, End };
 
-// Line n of a text, counted from 1, without its line end.
-std::string LineOf(const std::string &sSource, int nLine)
+// One line from the terminal; Ctrl-C drops what was typed of it.
+Input ReadLine(std::string *lpsLine)
 {
-    std::size_t nStart = 0;
-    for (int n = 1; n < nLine && nStart != std::string::npos; ++n) {
-        nStart = sSource.find('\n', nStart);
-        if (nStart != std::string::npos) ++nStart;
+    tessera::ClearInterrupt();
+    tessera::CatchInterrupts(true);
+    const bool bRead = static_cast<bool>(std::getline(std::cin, *lpsLine));
+    tessera::CatchInterrupts(false);
+    if (tessera::Interrupted()) {
+        std::cin.clear();
+        std::clearerr(stdin);
+        return Input::Interrupted;
     }
-    if (nStart == std::string::npos) return "";
-    std::string sLine = sSource.substr(nStart, sSource.find('\n', nStart) - nStart);
-    if (!sLine.empty() && sLine.back() == '\r') sLine.pop_back();
-    return sLine;
+    return bRead ? Input::Line : Input::End;
 }
 
-// "NAME:LINE:COL: MESSAGE" (no name at the prompt), then the line with a
-// mark under the place; tabs are kept so that the mark lines up.
-void Report(const std::string &sName, const std::string &sSource, SourcePos pos,
-            const std::string &sMessage)
+// A Ctrl-C while a line runs lets the running statement end (a call of the
+// extender cannot be broken off halfway) and drops the rest of the line.
+bool DropRestOfLine()
 {
-    std::cout << std::flush;
-    if (!sName.empty()) std::cerr << sName << ':' << pos.nLine << ':' << pos.nColumn << ": ";
-    std::cerr << sMessage << '\n';
-    std::string sLine = LineOf(sSource, pos.nLine);
-    std::string sMark;
-    for (std::size_t n = 0; n + 1 < static_cast<std::size_t>(pos.nColumn) && n < sLine.size(); ++n)
-        sMark += sLine[n] == '\t' ? '\t' : ' ';
-    std::cerr << "    " << sLine << "\n    " << sMark << "^\n";
+    if (!tessera::Interrupted()) return false;
+    std::cerr << "interrupted: the rest of the line is dropped\n";
+    return true;
 }
 
-// Runs statements one after another; returns the exit status of the first
-// failure, reported, or EXIT_DONE.
-int RunStatements(Session &session, const std::vector<tessera::Statement> &statements,
-                  const std::string &sName, const std::string &sSource)
-{
-    for (const tessera::Statement &statement : statements) {
-        try {
-            session.Execute(statement);
-        } catch (const ScriptError &e) {
-            Report(sName, sSource, e.pos, std::string("error: ") + e.what());
-            return EXIT_SCRIPT;
-        } catch (const ExtenderError &e) {
-            Report(sName, sSource, e.pos, e.what());
-            return EXIT_EXTENDER;
-        }
-    }
-    return EXIT_DONE;
-}
-
-// A whole script is read before any of it runs, so that a syntax error
-// anywhere stops it before it has done anything.
-int RunScript(Session &session, const std::string &sName, const std::string &sSource)
+// The statements of one line at the prompt; an incomplete line waits for
+// the next (*lpbIncomplete).
+int RunLine(Session &session, const std::string &sSource, bool *lpbIncomplete)
 {
     std::vector<tessera::Statement> statements;
+    *lpbIncomplete = false;
     try {
         statements = tessera::ParseScript(sSource);
     } catch (const ScriptError &e) {
-        Report(sName, sSource, e.pos, std::string("error: ") + e.what());
-        return EXIT_SCRIPT;
+        if (e.bIncomplete) {
+            *lpbIncomplete = true;
+            return EXIT_DONE;
+        }
+        tessera::Report(std::cout, std::cerr, "", sSource, e.pos, std::string("error: ") + e.what());
+        return tessera::EXIT_SCRIPT;
     }
-    return RunStatements(session, statements, sName, sSource);
+    return tessera::RunStatements(session, statements, "", sSource, DropRestOfLine);
 }
 
 // The prompt: each line is a script of its own, continued while a bracket
-// or parenthesis is open; errors are reported and the session goes on.
+// or parenthesis is open; errors are reported and the session goes on, and
+// Ctrl-C drops the line being typed, not the session and its variables.
 int RunPrompt(Session &session)
 {
     std::cout << session.DisplayName() << ' ' << session.Version() << ", "
               << session.Functions().All().size()
-              << " functions (tessera --functions lists them). End with Ctrl-D.\n";
+              << " functions (tessera --functions lists them). End with "
+              << tessera::szEndOfInput << ".\n";
+    tessera::CatchInterrupts(false);
     std::string sSource;
     std::string sLine;
     for (;;) {
         std::cout << (sSource.empty() ? szPrompt : szContinue) << std::flush;
-        if (!std::getline(std::cin, sLine)) break;
-        sSource += sLine;
-        std::vector<tessera::Statement> statements;
-        try {
-            statements = tessera::ParseScript(sSource);
-        } catch (const ScriptError &e) {
-            if (e.bIncomplete) {
-                sSource += '\n';
-                continue;
-            }
-            Report("", sSource, e.pos, std::string("error: ") + e.what());
+        Input input = ReadLine(&sLine);
+        if (input == Input::End) break;
+        if (input == Input::Interrupted) {
+            std::cout << '\n';
             sSource.clear();
             continue;
         }
-        RunStatements(session, statements, "", sSource);
-        sSource.clear();
+        sSource += sLine;
+        bool bIncomplete = false;
+        tessera::Guarded(std::cerr, [&] { return RunLine(session, sSource, &bIncomplete); });
+        if (bIncomplete) sSource += '\n';
+        else sSource.clear();
     }
     std::cout << '\n';
-    if (!sSource.empty()) return RunScript(session, "", sSource);
+    if (!sSource.empty()) return tessera::RunScript(session, "", sSource);
     return EXIT_DONE;
 }
 
-// The enumerated table, one function a line with its code.
+// The enumerated table, one function a line with its call form and code.
 void ListFunctions(const Session &session)
 {
     std::cout << session.DisplayName() << ' ' << session.Version() << '\n';
+    std::vector<std::string> signatures;
     std::size_t nWidth = 0;
-    for (const tessera::ScriptFunction &function : session.Functions().All())
-        nWidth = std::max(nWidth, function.Signature().size());
     for (const tessera::ScriptFunction &function : session.Functions().All()) {
-        std::string sSignature = function.Signature();
-        std::cout << "  " << sSignature << std::string(nWidth - sSignature.size() + 2, ' ') << "code "
-                  << function.lId << '\n';
+        signatures.push_back(Printable(function.Signature()));
+        nWidth = std::max(nWidth, signatures.back().size());
     }
+    for (std::size_t n = 0; n < signatures.size(); ++n)
+        std::cout << "  " << signatures[n] << std::string(nWidth - signatures[n].size() + 2, ' ') << "code "
+                  << session.Functions().All()[n].lId << '\n';
 }
 
-// Reads a script file whole, or standard input for "-".
-std::optional<std::string> ReadScript(const std::string &sFile)
+// Reads a script file whole, or standard input for "-". A file that cannot
+// be opened or read, a directory among them, gives the system's reason.
+bool ReadScript(const std::string &sFile, std::string *lpsText, std::string *lpsReason)
 {
-    std::ostringstream text;
-    if (sFile == "-") {
-        text << std::cin.rdbuf();
-        return text.str();
+    auto close = [](std::FILE *lpFile) {
+        if (lpFile != stdin) std::fclose(lpFile);
+    };
+    std::unique_ptr<std::FILE, decltype(close)> file(sFile == "-" ? stdin : std::fopen(sFile.c_str(), "rb"),
+                                                     close);
+    if (!file) {
+        *lpsReason = std::strerror(errno);
+        return false;
     }
-    std::ifstream in(sFile, std::ios::binary);
-    if (!in) return std::nullopt;
-    text << in.rdbuf();
-    return text.str();
+    std::unique_ptr<char[]> lpBuffer(new char[READ_CHUNK]);
+    std::size_t nRead;
+    while ((nRead = std::fread(lpBuffer.get(), 1, READ_CHUNK, file.get())) > 0) lpsText->append(lpBuffer.get(), nRead);
+    if (!std::ferror(file.get())) return true;
+    *lpsReason = std::strerror(errno);
+    return false;
 }
 
 int Main(int argc, char **argv)
@@ -234,9 +210,9 @@ int Main(int argc, char **argv)
     try {
         line = ParseCommandLine(argc, argv);
     } catch (const UsageError &e) {
-        std::cerr << "tessera: " << e.sMessage << '\n' << tessera::szUsage
+        std::cerr << "tessera: " << Printable(e.sMessage) << '\n' << tessera::szUsage
                   << "Try 'tessera --help' for more.\n";
-        return EXIT_USAGE;
+        return EXIT_ENVIRONMENT;
     }
     if (line.bHelp) {
         std::cout << tessera::szManual;
@@ -249,26 +225,25 @@ int Main(int argc, char **argv)
     if (line.sStatements) {
         sSource = *line.sStatements;
         sName = "-e";
-    } else if (!line.bFunctions && (line.sFile || !isatty(STDIN_FILENO))) {
+    } else if (!line.bFunctions && (line.sFile || !tessera::InputIsTerminal())) {
         sName = line.sFile.value_or("-");
-        std::optional<std::string> sRead = ReadScript(sName);
-        if (!sRead) {
-            std::cerr << "tessera: cannot read " << sName << ": " << std::strerror(errno) << '\n';
-            return EXIT_USAGE;
+        std::string sReason;
+        if (!ReadScript(sName, &sSource, &sReason)) {
+            std::cerr << "tessera: cannot read " << Printable(sName) << ": " << sReason << '\n';
+            return EXIT_ENVIRONMENT;
         }
-        sSource = *sRead;
         if (sName == "-") sName = "stdin";
     } else {
         bPrompt = !line.bFunctions;
     }
 
-    std::string sLibrary = line.sLibrary.empty() ? DefaultLibrary() : line.sLibrary;
+    std::string sLibrary = line.sLibrary.empty() ? tessera::DefaultLibrary() : line.sLibrary;
     std::optional<refhost::ExtenderModule> module;
     try {
-        module.emplace(refhost::ExtenderModule::Load(sLibrary));
+        module.emplace(tessera::LoadExtender(sLibrary));
     } catch (const std::runtime_error &e) {
-        std::cerr << "tessera: " << e.what() << '\n';
-        return EXIT_USAGE;
+        std::cerr << "tessera: " << Printable(e.what()) << '\n';
+        return EXIT_ENVIRONMENT;
     }
     try {
         Session session(*module, line.options, std::cout, std::cerr);
@@ -276,13 +251,42 @@ int Main(int argc, char **argv)
             ListFunctions(session);
             return EXIT_DONE;
         }
-        return bPrompt ? RunPrompt(session) : RunScript(session, sName, sSource);
+        return bPrompt ? RunPrompt(session) : tessera::RunScript(session, sName, sSource);
     } catch (const tessera::StartupError &e) {
-        std::cerr << "tessera: " << sLibrary << ": " << e.what() << '\n';
-        return EXIT_USAGE;
+        std::cerr << "tessera: " << Printable(sLibrary) << ": " << e.what() << '\n';
+        return EXIT_ENVIRONMENT;
     }
+}
+
+// Output that could not be written is a failure, not a finished run.
+int FinishOutput(int nStatus)
+{
+    if (std::cout.flush()) return nStatus;
+    std::cerr << "tessera: cannot write the output\n";
+    return EXIT_ENVIRONMENT;
+}
+
+// The arguments as bytes, and streams that pass them unchanged, before
+// anything is read or printed.
+int Start(int argc, char **argv)
+{
+    tessera::UseBinaryStreams();
+    std::vector<std::string> args;
+    try {
+        args = tessera::CommandArguments(argc, argv);
+    } catch (const std::runtime_error &e) {
+        std::cerr << "tessera: " << Printable(e.what()) << '\n';
+        return EXIT_ENVIRONMENT;
+    }
+    std::vector<char *> argvBytes;
+    for (std::string &sArg : args) argvBytes.push_back(sArg.data());
+    argvBytes.push_back(nullptr);
+    return Main(static_cast<int>(args.size()), argvBytes.data());
 }
 
 }  // namespace
 
-int main(int argc, char **argv) { return Main(argc, argv); }
+int main(int argc, char **argv)
+{
+    return FinishOutput(tessera::Guarded(std::cerr, [&] { return Start(argc, argv); }));
+}

@@ -13,6 +13,13 @@ using refhost::WV_UNICODE;
 
 namespace {
 
+// Quoted pieces of a script in messages are cut here: enough for any name
+// or literal a script writer types, short enough for one screen line.
+constexpr std::size_t SHOWN_BYTES = 40;
+// The control bytes of ASCII: the 32 below the blank, and DEL.
+constexpr unsigned char FIRST_PRINTABLE = 0x20;
+constexpr unsigned char ASCII_DELETE = 0x7F;
+
 // Room for the longest shortest form of a double (-2.2250738585072014e-308).
 constexpr std::size_t FLOAT_TEXT_SIZE = 32;
 
@@ -98,6 +105,36 @@ std::string FormatScalar(const refhost::Value &value, bool bQuoted)
     os << '<' << value << '>';
     return os.str();
 }
+
+std::string Printable(std::string_view sText, std::size_t nMax)
+{
+    static constexpr char szHex[] = "0123456789abcdef";
+    bool bCut = nMax != 0 && sText.size() > nMax;
+    if (bCut) sText = sText.substr(0, nMax);
+    std::string sOut;
+    sOut.reserve(sText.size());
+    for (char ch : sText) {
+        auto b = static_cast<unsigned char>(ch);
+        if (b >= FIRST_PRINTABLE && b != ASCII_DELETE) {
+            sOut += ch;
+            continue;
+        }
+        switch (ch) {
+        case '\0': sOut += "\\0"; break;
+        case '\t': sOut += "\\t"; break;
+        case '\n': sOut += "\\n"; break;
+        case '\r': sOut += "\\r"; break;
+        default:
+            sOut += "\\x";
+            sOut += szHex[b >> 4];
+            sOut += szHex[b & 0xF];
+        }
+    }
+    if (bCut) sOut += "...";
+    return sOut;
+}
+
+std::string Shown(std::string_view sText) { return Printable(sText, SHOWN_BYTES); }
 
 std::string FormatArray(const refhost::ArrayContents &contents, std::size_t nShow)
 {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "refhost/refhost.h"
 
@@ -20,6 +21,16 @@ std::string FormatFloating(double dValue);
 // an element never stored as <empty>, texts raw or, inside arrays, quoted
 // as a script writes them ("say ""hi""").
 std::string FormatScalar(const refhost::Value &value, bool bQuoted);
+
+// A text as a message may quote it: control bytes (NUL, ESC, line ends,
+// DEL) written as \0, \t, \n, \r or \xHH so that they cannot act on the
+// terminal, and cut to nMax bytes of the original, "..." marking the cut
+// (0: no cut).
+std::string Printable(std::string_view sText, std::size_t nMax = 0);
+
+// A piece of the script or of a value quoted in a message: printable, and
+// short enough that a 10 MB text or name does not fill the screen.
+std::string Shown(std::string_view sText);
 
 // An array as nested brackets, the last index innermost. Past nShow
 // elements (0: no limit) each open level ends with "... N more" and a note

@@ -3,6 +3,9 @@
 
 #include <charconv>
 #include <cstdint>
+#include <utility>
+
+#include "printer.h"
 
 namespace tessera {
 
@@ -10,6 +13,10 @@ namespace {
 
 // A host array has one to five dimensions, one bracket level each.
 constexpr std::size_t MAX_LEVELS = 5;
+// Calls and brackets nest at most this deep: far more than a script needs,
+// and it keeps the recursion of the parser, the shape check and the
+// evaluation a small part of the stack, even in a sanitized build.
+constexpr int MAX_NESTING = 100;
 
 enum class Tok { Name, Number, Text, LParen, RParen, LBracket, RBracket, Comma, Equals, Sign, End, Eof };
 
@@ -114,7 +121,8 @@ private:
     }
 
     // A text in either quote; the quote itself is written twice inside.
-    // Texts end on their own line.
+    // Texts end on their own line. A host's texts end at their first NUL,
+    // so a NUL inside one would cut it behind the script's back.
     std::string TakeText()
     {
         SourcePos start = pos;
@@ -125,6 +133,7 @@ private:
             if (nAt >= sSource.size() || sSource[nAt] == '\n')
                 throw ScriptError(start, "the text is not closed on its line");
             char ch = sSource[nAt];
+            if (ch == '\0') throw ScriptError(pos, "a text cannot hold a NUL byte");
             Advance();
             if (ch == chQuote) {
                 if (At(0) != chQuote) return sText;
@@ -145,7 +154,7 @@ private:
         case '=': return Tok::Equals;
         case '-': case '+': return Tok::Sign;
         }
-        throw ScriptError(at, std::string("unexpected character '") + ch + "'");
+        throw ScriptError(at, "unexpected character '" + Shown(std::string_view(&ch, 1)) + "'");
     }
 
     char At(std::size_t nAhead) const
@@ -163,8 +172,8 @@ private:
 std::string Describe(const Token &token)
 {
     switch (token.tok) {
-    case Tok::Name: return "the name '" + token.sText + "'";
-    case Tok::Number: return "the number " + token.sText;
+    case Tok::Name: return "the name '" + Shown(token.sText) + "'";
+    case Tok::Number: return "the number " + Shown(token.sText);
     case Tok::Text: return "a text";
     case Tok::End: return token.sText == ";" ? "';'" : "the end of the line";
     case Tok::Eof: return "the end of the script";
@@ -208,9 +217,7 @@ private:
         return statement;
     }
 
-    // bElement: the expression is an element of an array literal, whose
-    // shape is checked as a whole once the outermost list is read.
-    Expr Expression(bool bElement = false)
+    Expr Expression()
     {
         const Token &token = Take();
         Expr expr;
@@ -233,22 +240,58 @@ private:
                 return expr;
             }
             expr.kind = Expr::Kind::Call;
-            expr.items = List(Take(), Tok::RParen, ')', false);
+            expr.items = Arguments(Take());
             return expr;
         case Tok::LBracket:
             expr.kind = Expr::Kind::Array;
-            expr.items = List(token, Tok::RBracket, ']', true);
+            expr.items = Elements(token);
             if (expr.items.empty()) throw ScriptError(token.pos, "an array needs at least one element");
-            if (!bElement) CheckShape(expr);
+            // The shape is checked once the outermost list is read.
+            if (nBrackets == 0) CheckShape(expr);
             return expr;
         default:
             throw ScriptError(token.pos, "expected a value, found " + Describe(token));
         }
     }
 
+    // A call's arguments. Each starts array literals of its own, so the
+    // bracket levels of an enclosing literal do not count inside them.
+    std::vector<Expr> Arguments(const Token &open)
+    {
+        std::size_t nOuterBrackets = std::exchange(nBrackets, 0);
+        std::vector<Expr> items = List(open, Tok::RParen, ')');
+        nBrackets = nOuterBrackets;
+        return items;
+    }
+
+    // An array literal's elements, one bracket level deeper. A sixth level
+    // is refused at its bracket, before the parser descends into it.
+    std::vector<Expr> Elements(const Token &open)
+    {
+        if (nBrackets == MAX_LEVELS)
+            throw ScriptError(open.pos, "an array has at most 5 dimensions (bracket levels)");
+        ++nBrackets;
+        std::vector<Expr> items = List(open, Tok::RBracket, ']');
+        --nBrackets;
+        return items;
+    }
+
+    // One level of nesting, refused past the limit before anything inside
+    // it is read.
+    std::vector<Expr> List(const Token &open, Tok close, char chClose)
+    {
+        if (nNesting == MAX_NESTING)
+            throw ScriptError(open.pos, "calls and brackets nest more than " + std::to_string(MAX_NESTING) +
+                                            " levels deep");
+        ++nNesting;
+        std::vector<Expr> items = Items(open, close, chClose);
+        --nNesting;
+        return items;
+    }
+
     // Comma-separated expressions up to the closing token; an unclosed list
     // is incomplete rather than wrong.
-    std::vector<Expr> List(const Token &open, Tok close, char chClose, bool bElements)
+    std::vector<Expr> Items(const Token &open, Tok close, char chClose)
     {
         ScriptError unclosed(open.pos, "'" + open.sText + "' is not closed", true);
         std::vector<Expr> items;
@@ -258,7 +301,7 @@ private:
         }
         for (;;) {
             if (Peek().tok == Tok::Eof) throw unclosed;
-            items.push_back(Expression(bElements));
+            items.push_back(Expression());
             const Token &next = Take();
             if (next.tok == close) return items;
             if (next.tok == Tok::Eof) throw unclosed;
@@ -279,26 +322,24 @@ private:
         if (sNumber.find_first_of(".e") == std::string::npos) {
             expr.kind = Expr::Kind::Integer;
             if (std::from_chars(lpFirst, lpLast, expr.lValue).ec != std::errc())
-                throw ScriptError(pos, "the integer " + sNumber +
+                throw ScriptError(pos, "the integer " + Shown(sNumber) +
                                            " is out of range (-2147483648 to 2147483647)");
         } else {
             expr.kind = Expr::Kind::Floating;
             if (std::from_chars(lpFirst, lpLast, expr.dValue).ec != std::errc())
-                throw ScriptError(pos, "the floating value " + sNumber + " is out of range");
+                throw ScriptError(pos, "the floating value " + Shown(sNumber) + " is out of range");
         }
         return expr;
     }
 
     // An array literal is rectangular: every list at a level has as many
     // items as the first one there, and is a list exactly when that one is.
+    // The parser has refused a sixth bracket level, so dims holds five at most.
     static void CheckShape(const Expr &literal)
     {
         std::vector<std::size_t> dims;
-        for (const Expr *lp = &literal; lp->kind == Expr::Kind::Array; lp = &lp->items[0]) {
-            if (dims.size() == MAX_LEVELS)
-                throw ScriptError(lp->pos, "an array has at most 5 dimensions (bracket levels)");
+        for (const Expr *lp = &literal; lp->kind == Expr::Kind::Array; lp = &lp->items[0])
             dims.push_back(lp->items.size());
-        }
         CheckLevel(literal, 0, dims);
     }
 
@@ -320,6 +361,8 @@ private:
 
     std::vector<Token> tokens;
     std::size_t nAt = 0;
+    int nNesting = 0;           // lists open around the current expression
+    std::size_t nBrackets = 0;  // bracket levels of the array literal being read
 };
 
 }  // namespace

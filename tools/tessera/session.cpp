@@ -1,6 +1,7 @@
 // Evaluation of statements against the reference host and the extender.
 #include "session.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace tessera {
@@ -18,6 +19,8 @@ constexpr LONG INTERFACE_LEVEL = 4;
 constexpr LONG INITIALIZED_ANSWER = 10;
 // A correct call makes exactly one result callback.
 constexpr long RESULTS_PER_CALL = 1;
+// An extender's message is at most 255 bytes; a longer one is cut here.
+constexpr std::size_t MESSAGE_BYTES = 256;
 
 // The request kinds a trace counts, in the order its summary lists them.
 constexpr refhost::RequestKind TRACED_KINDS[] = {
@@ -27,15 +30,28 @@ constexpr refhost::RequestKind TRACED_KINDS[] = {
 };
 
 // Readies the extender and returns its table: a host offers its interface
-// level, initializes, then enumerates until the extender answers 0.
+// level, initializes, then enumerates until the extender answers 0. A table
+// that does not end, or an entry whose name does not fit its field, is the
+// extender's fault at startup.
 std::vector<CommandExt> Start(const refhost::ExtenderModule &module, refhost::Host &host)
 {
     if (module.QueryInterfaceLevel({INTERFACE_LEVEL}) != INTERFACE_LEVEL)
         throw StartupError("the extender does not speak interface level 4");
     std::string sMessage;
     if (host.Initialize(module, &sMessage) != INITIALIZED_ANSWER)
-        throw StartupError("the extender refused to initialize: " + sMessage);
-    return host.Enumerate();
+        throw StartupError("the extender refused to initialize: " + Printable(sMessage, MESSAGE_BYTES));
+    std::vector<CommandExt> table;
+    try {
+        table = host.Enumerate();
+    } catch (const std::runtime_error &e) {
+        throw StartupError(e.what());
+    }
+    for (std::size_t n = 0; n < table.size(); ++n)
+        if (!EntryName(table[n]))
+            throw StartupError("entry " + std::to_string(n) + " of the function table gives " +
+                               std::to_string(table[n].wNameLen) +
+                               " as the length of a name that does not have it");
+    return table;
 }
 
 // "exactly 1 argument", "at most 1 argument", "1 to 5 arguments".
@@ -62,7 +78,9 @@ Session::Session(const refhost::ExtenderModule &module, const SessionOptions &op
     : functions(Start(module, host)), options(options), out(out), diag(diag)
 {
     nVersion = module.QueryNameAndVersion(&sDisplayName);
+    sDisplayName = Printable(sDisplayName);
     host.SetLogging(options.bTrace);
+    host.SetElementLimit(options.nElementLimit);
 }
 
 Session::~Session()
@@ -101,9 +119,10 @@ refhost::Value Session::Variable(const Expr &expr) const
 {
     auto it = variables.find(Lowered(expr.sText));
     if (it != variables.end()) return it->second;
+    std::string sName = Shown(expr.sText);
     if (functions.Find(expr.sText))
-        throw ScriptError(expr.pos, "'" + expr.sText + "' is a function: call it as " + expr.sText + "(...)");
-    throw ScriptError(expr.pos, "unknown variable '" + expr.sText + "'");
+        throw ScriptError(expr.pos, "'" + sName + "' is a function: call it as " + sName + "(...)");
+    throw ScriptError(expr.pos, "unknown variable '" + sName + "'");
 }
 
 // The parser has checked that the literal is rectangular and at most five
@@ -141,12 +160,13 @@ void Session::Flatten(const Expr &node, refhost::ArrayContents *lpContents)
 refhost::Value Session::Call(const Expr &call)
 {
     const ScriptFunction *lpFunction = functions.Find(call.sText);
-    if (!lpFunction) throw ScriptError(call.pos, "unknown function '" + call.sText + "'");
+    std::string sName = Shown(call.sText);
+    if (!lpFunction) throw ScriptError(call.pos, "unknown function '" + sName + "'");
     int nArgs = static_cast<int>(call.items.size());
     int nMax = lpFunction->nMinArgs + lpFunction->nOptArgs;
     if (nArgs < lpFunction->nMinArgs || nArgs > nMax)
-        throw ScriptError(call.pos, call.sText + " takes " + CountText(lpFunction->nMinArgs, nMax) +
-                                        ", " + std::to_string(nArgs) + " given");
+        throw ScriptError(call.pos, sName + " takes " + CountText(lpFunction->nMinArgs, nMax) + ", " +
+                                        std::to_string(nArgs) + " given");
 
     std::vector<refhost::Value> args;
     for (int k = 1; k <= nArgs; ++k) {
@@ -155,37 +175,68 @@ refhost::Value Session::Call(const Expr &call)
         DWORD nType = lpFunction->ArgType(k);
         std::optional<refhost::Value> converted = ConvertArgument(value, nType);
         if (!converted)
-            throw ScriptError(arg.pos, call.sText + ": argument " + std::to_string(k) + " must be " +
+            throw ScriptError(arg.pos, sName + ": argument " + std::to_string(k) + " must be " +
                                            WithArticle(nType) + ", not " + DescribeValue(value));
         args.push_back(*converted);
     }
 
     if (options.bTrace) {
-        diag << "call " << call.sText << '(';
-        for (std::size_t k = 0; k < args.size(); ++k) diag << (k ? ", " : "") << args[k];
-        diag << ") as code " << lpFunction->lId << '\n';
+        std::ostringstream line;
+        line << "call " << call.sText << '(';
+        for (std::size_t k = 0; k < args.size(); ++k) line << (k ? ", " : "") << args[k];
+        line << ") as code " << lpFunction->lId;
+        diag << Printable(line.str()) << '\n';
         host.ResetLog();
     }
     long nLiveBefore = host.LiveArrays();
     refhost::Outcome outcome = host.CallWith(lpFunction->lId, args);
     if (options.bTrace) TraceRequests(host);
+    CheckOwnedArrays(call.pos);
 
     if (outcome.nResults != RESULTS_PER_CALL)
-        throw ExtenderError(call.pos, "error: the extender made " + std::to_string(outcome.nResults) +
-                                          " result callbacks for one call");
-    if (!outcome.bEchoed)
-        diag << "warning: the result callback did not carry the call's host parameter and services\n";
-    if (!outcome.bArgumentsIntact) diag << "warning: the extender changed its argument records\n";
+        BreakOff(call.pos, "the extender made " + std::to_string(outcome.nResults) + " result callbacks for one call");
+    if (!outcome.bEchoed) Warn("the result callback did not carry the call's host parameter and services");
+    if (!outcome.bArgumentsIntact) Warn("the extender changed its argument records");
     bool bArray = outcome.nKind == 0 && outcome.value.fType == WV_ARRAY;
     long nLeft = host.LiveArrays() - nLiveBefore - (bArray ? 1 : 0);
     if (nLeft > 0)
-        diag << "warning: the call left " << nLeft << (nLeft == 1 ? " array" : " arrays")
-             << " in the host that it did not return\n";
+        Warn("the call left " + std::to_string(nLeft) + (nLeft == 1 ? " array" : " arrays") +
+             " in the host that it did not return");
 
     if (outcome.nKind != 0)
-        throw ExtenderError(call.pos, "error (kind " + std::to_string(outcome.nKind) + "): " + outcome.Message());
+        throw ExtenderError(call.pos, "error (kind " + std::to_string(outcome.nKind) +
+                                          "): " + Printable(outcome.Message(), MESSAGE_BYTES));
+    if (bArray && !host.IsAlive(outcome.hArray))
+        BreakOff(call.pos, "the extender returned array #" + std::to_string(outcome.hArray.nId) +
+                               ", which the host does not hold");
     if (bArray) owned.insert(outcome.hArray.nId);
     return outcome.value;
+}
+
+// Arrays the script holds belong to the host and the script; a call that
+// freed one broke the host's rules, and the script must not reach it again.
+void Session::CheckOwnedArrays(SourcePos pos)
+{
+    auto it = std::find_if(owned.begin(), owned.end(), [this](LONG nId) { return !host.IsAlive({nId}); });
+    if (it == owned.end()) return;
+    LONG nId = *it;
+    owned.erase(it);
+    std::erase_if(variables, [nId](const auto &entry) {
+        return entry.second.fType == WV_ARRAY && entry.second.hArray.nId == nId;
+    });
+    BreakOff(pos, "the extender freed array #" + std::to_string(nId) + ", which the script holds");
+}
+
+void Session::Warn(const std::string &sWhat)
+{
+    ++nBrokenRules;
+    diag << "warning: " << sWhat << '\n';
+}
+
+void Session::BreakOff(SourcePos pos, const std::string &sWhat)
+{
+    ++nBrokenRules;
+    throw ExtenderError(pos, "error: " + sWhat);
 }
 
 // Every request in the order the host served it, then a count by kind.
@@ -219,16 +270,29 @@ std::string Session::Show(const refhost::Value &value) const
     return FormatArray(host.Contents(value.hArray), options.nShow);
 }
 
-// Arrays live in the host while a variable names them; temporaries (array
-// literals passed straight to a call, results not assigned) go after their
-// statement, as do arrays whose last variable was reassigned.
-void Session::FreeUnnamedArrays()
+std::size_t Session::NamedArrays() const
 {
     std::set<LONG> named;
     for (const auto &[sName, value] : variables)
         if (value.fType == WV_ARRAY) named.insert(value.hArray.nId);
+    return named.size();
+}
+
+bool Session::IsNamed(LONG nId) const
+{
+    for (const auto &[sName, value] : variables)
+        if (value.fType == WV_ARRAY && value.hArray.nId == nId) return true;
+    return false;
+}
+
+// Arrays live in the host while a variable names them; temporaries (array
+// literals passed straight to a call, results not assigned) go after their
+// statement, as do arrays whose last variable was reassigned. This runs
+// while a failure unwinds, so it takes no memory.
+void Session::FreeUnnamedArrays()
+{
     for (auto it = owned.begin(); it != owned.end();) {
-        if (named.count(*it)) {
+        if (IsNamed(*it)) {
             ++it;
             continue;
         }

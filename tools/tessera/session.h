@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <set>
@@ -19,6 +20,8 @@ namespace tessera {
 struct SessionOptions {
     bool bTrace = false;               // print every host request of each call
     std::size_t nShow = DEFAULT_SHOW;  // array elements shown, 0 for all
+    // The most elements the host creates in one array.
+    std::uint64_t nElementLimit = refhost::Host::DEFAULT_ELEMENT_LIMIT;
 };
 
 // A call the extender answered with an error (message "error (kind K):
@@ -50,9 +53,20 @@ public:
     Session &operator=(const Session &) = delete;
 
     const FunctionTable &Functions() const { return functions; }
+    // Where results go, and traces, warnings and errors.
+    std::ostream &Out() const { return out; }
+    std::ostream &Diag() const { return diag; }
     // The display name and version the extender reports.
     const std::string &DisplayName() const { return sDisplayName; }
     LONG Version() const { return nVersion; }
+
+    // Arrays the host holds, and how many different ones the variables
+    // name; between statements the two agree.
+    long HostArrays() const { return host.LiveArrays(); }
+    std::size_t NamedArrays() const;
+    // How often the extender broke the host's rules: each warning and each
+    // call broken off for it.
+    long BrokenRules() const { return nBrokenRules; }
 
     // Runs one statement, then frees the arrays that no variable names.
     // Throws ScriptError or ExtenderError.
@@ -64,6 +78,12 @@ private:
     refhost::Value MakeArray(const Expr &literal);
     void Flatten(const Expr &node, refhost::ArrayContents *lpContents);
     refhost::Value Call(const Expr &call);
+    void CheckOwnedArrays(SourcePos pos);
+    // A broken rule of the host that the session can go on from, and one
+    // that ends the call's statement.
+    void Warn(const std::string &sWhat);
+    [[noreturn]] void BreakOff(SourcePos pos, const std::string &sWhat);
+    bool IsNamed(LONG nId) const;
     void TraceRequests(const refhost::Host &host) const;
     std::string Show(const refhost::Value &value) const;
     void FreeUnnamedArrays();
@@ -77,6 +97,7 @@ private:
     std::ostream &diag;
     std::map<std::string, refhost::Value> variables;  // by lower-case name
     std::set<LONG> owned;  // ids of arrays the session made or received
+    long nBrokenRules = 0;
 };
 
 }  // namespace tessera

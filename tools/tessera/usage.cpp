@@ -28,7 +28,11 @@ DESCRIPTION
     The statements come from -e, from FILE, or from standard input (-, or
     no argument when standard input is not a terminal). With no argument on
     a terminal, tessera prompts for statements one line at a time; an error
-    there is reported and the session goes on. End it with Ctrl-D.
+    there is reported and the session goes on. Ctrl-C drops the line being
+    typed, and the lines of a bracket still open; pressed while a line
+    runs, it lets the running statement end (a call of the extender is
+    never broken off) and drops the rest of the line. The variables stay.
+    End the session with Ctrl-D (Ctrl-Z, Enter in a Win32 console).
 
 OPTIONS
     -e STATEMENTS
@@ -47,8 +51,12 @@ OPTIONS
         Show at most N elements of an array result (default 100; 0 shows
         all of them).
     --functions
-        List the functions the extender enumerated, with their argument
-        types and function codes, and exit.
+        List the functions the extender enumerated, spelled as a script
+        writer spells them, with the names of their arguments, the
+        defaults of the optional ones and the function codes, and exit:
+            ArraySort(array [, descending = 0, column = 0, first = 0, last = -1])  code 11
+        A function tessera does not know by name shows its enumerated name
+        and the declared argument types.
     --help
         Print this text and exit.
 
@@ -67,6 +75,10 @@ STATEMENTS
         [1, 2, 3]       an array; nested brackets make up to five
         [[3, "c"],      dimensions, and every list at a level must have as
          [1, "a"]]      many elements as the first one there
+
+    Calls and brackets nest at most 100 levels deep, and an array literal
+    has at most five bracket levels; a text cannot hold a NUL byte, as
+    the host's texts end at the first one.
 
     Names of functions and variables are compared without regard to
     letter case. A variable names an array, it does not copy it: after
@@ -102,15 +114,27 @@ OUTPUT
     for an error of the script (syntax, unknown names, arguments)
         -e:1:5: error: unknown function 'ArraySorr'
     each followed by the statement's line with a mark under the place.
-    A script stops at its first error.
+    A script stops at its first error. Messages never pass a control
+    byte to the terminal: NUL, tab, line ends and the other control bytes
+    show as \0, \t, \n, \r and \xHH (the excerpt of the line keeps its
+    tabs, so that the mark lines up). They quote at most 40 bytes of a
+    name or text, and show at most 40 bytes of the line on either side of
+    the place, "..." marking a cut.
 
 EXIT STATUS
     0   every statement ran
-    1   the extender answered a call with an error (or broke the host's
-        rules for a call)
-    2   an error in the script: syntax, an unknown name, arguments
-    3   a wrong command line, an unreadable file, or an extender library
-        that cannot be loaded, initialized or enumerated
+    1   the extender answered a call with an error, or broke the host's
+        rules for a call (no result or two, an array the host does not
+        hold, an array of the script freed)
+    2   an error in the script: syntax, an unknown name, arguments, or a
+        limit of the language (nesting, bracket levels, a NUL in a text)
+    3   neither the script's fault nor the extender's: a wrong command
+        line, a script that cannot be read (a directory among them), an
+        extender library that cannot be loaded, initialized or
+        enumerated, output that cannot be written, no memory left, or a
+        fault of tessera itself; one line on standard error says which
+    tessera returns no other status. A signal ends it as it ends any
+    program, except Ctrl-C at the prompt.
 
 EXAMPLES
     tessera -e 'a = [3, 1, 2]; ArrayToList(ArraySort(a), ",")'

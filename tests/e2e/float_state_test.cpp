@@ -1,0 +1,193 @@
+// The extender in a host whose thread runs in other floating-point modes:
+// exceptions unmasked, another rounding, subnormals flushed. The results are
+// the very bytes of a call in the extender's own modes, no exception ends
+// the host, and the host finds its own modes in each of its callbacks and
+// after each return.
+#include "e2e/harness.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+using harness::FN_LOCATE;
+using harness::FN_LOCATE_NC;
+using harness::FN_SORT;
+using harness::FN_SORT_NC;
+using harness::FN_TO_LIST;
+using refhost::ArrayContents;
+using refhost::ArrayHandle;
+using refhost::FloatState;
+using refhost::Host;
+using refhost::Nested;
+using refhost::Outcome;
+using refhost::Subscript;
+using refhost::Value;
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
+
+// Round to nearest with every exception masked and subnormals kept: the
+// modes the conversions are written for, and the extender's own.
+constexpr FloatState EXTENDERS_MODES = {0x1F80, 0x027F};
+
+struct StateCase {
+    const char *lpszName;
+    FloatState state;
+};
+
+void PrintTo(const StateCase &c, std::ostream *lpOut) { *lpOut << c.lpszName << " (" << c.state << ')'; }
+
+// Invalid operation, division by zero and overflow unmasked is what
+// programs of some Windows toolchains run with; the rest change rounding or
+// flush subnormals. The x87 words matter only on 32-bit x86.
+const StateCase STATES[] = {
+    {"ExceptionsUnmasked", {0x1900, 0x1332}},
+    {"RoundingUp", {0x5F80, 0x0A7F}},
+    {"RoundingDown", {0x3F80, 0x067F}},
+    {"RoundingTowardZero", {0x7F80, 0x0E7F}},
+    {"SubnormalsFlushed", {0x9FC0, 0x027F}},
+    {"ExtendedX87Precision", {0x1F80, 0x037F}},
+};
+
+// A value's flags and the exact bits of every form they announce, so that
+// NaNs and signed zeros compare as what they are.
+std::string Bits(const Value &value)
+{
+    std::string s = std::to_string(value.fType) + ':';
+    if (value.fType == refhost::WV_ARRAY) return s + "array";
+    if (value.fType & refhost::WV_INT) s += std::to_string(value.lValue) + ':';
+    if (value.fType & refhost::WV_FLOAT) {
+        std::uint64_t qwBits;
+        std::memcpy(&qwBits, &value.dValue, sizeof qwBits);
+        s += std::to_string(qwBits) + ':';
+    }
+    if (value.fType & refhost::WV_STRING) s += '"' + value.sText + '"';
+    return s;
+}
+
+// A call's outcome as bytes: kind, value, and a result array's elements.
+std::string Bits(const Host &host, const Outcome &out)
+{
+    std::string s = std::to_string(out.nResults) + '/' + std::to_string(out.nKind) + ' ' + Bits(out.value);
+    if (out.hArray) {
+        for (const Value &element : host.Contents(out.hArray).elements) s += ' ' + Bits(element);
+    }
+    return s;
+}
+
+// Doubles a list or a sort writes or parses: specials, subnormals, values
+// whose text a wrong rounding would change.
+const Nested DOUBLES = {0.1,     0.3,     0.7,  1.1,    2.675,     1e23,      2.5e300,
+                        19.99,   1e10,    -0.0, 5e-324, 1.5e-323,  1e-310,    2.2250738585072014e-308,
+                        1.7976931348623157e308,  INF,    -INF,      NAN_VALUE, 123456789.125,
+                        1.0 / 3, -2.5,    99999999.99999998};
+
+// Numbers mixed with texts that read as numbers past the double range, or
+// below its smallest subnormal.
+const Nested MIXED_KEYS = {3.5, NAN_VALUE, "9e308", INF, "99999999999999999999", -INF, "1e-400",
+                           "-9e308", 0.1, "0.1", 2, -0.0, "2.5e300", 1e-310, "1e308"};
+
+// Each call builds its own arrays in the host it is given.
+struct CallCase {
+    const char *lpszName;
+    std::function<Outcome(Host &)> call;
+};
+
+// Many floating keys take the sort's radix path rather than a comparison sort.
+ArrayHandle ManyDoubles(Host &host)
+{
+    return host.NewArray({1000}, [](const Subscript &s) {
+        const double d = (static_cast<double>(s.dwIndex[0] * 7919 % 1000) - 500) / 7.0;
+        return s.dwIndex[0] % 97 == 0 ? Value(s.dwIndex[0] % 2 ? INF : NAN_VALUE) : Value(d);
+    });
+}
+
+const CallCase CALLS[] = {
+    {"ListOfDoubles", [](Host &h) { return h.Call(FN_TO_LIST, h.MakeArray(DOUBLES), ","); }},
+    {"SortOfDoubles", [](Host &h) { return h.Call(FN_SORT, h.MakeArray(DOUBLES)); }},
+    {"SortDescendingOfDoubles", [](Host &h) { return h.Call(FN_SORT, h.MakeArray(DOUBLES), 1); }},
+    {"SortOfManyDoubles", [](Host &h) { return h.Call(FN_SORT, ManyDoubles(h)); }},
+    {"SortOfNumbersAndNumericTexts", [](Host &h) { return h.Call(FN_SORT, h.MakeArray(MIXED_KEYS)); }},
+    {"CaseBlindSortOfNumbersAndNumericTexts",
+     [](Host &h) { return h.Call(FN_SORT_NC, h.MakeArray(MIXED_KEYS)); }},
+    {"CaseBlindSortOfATextAndItsDouble",
+     [](Host &h) { return h.Call(FN_SORT_NC, h.MakeArray({"0.1", 0.1, "0.3", 0.30000000000000004})); }},
+    {"LocateTextOfADouble", [](Host &h) { return h.Call(FN_LOCATE, h.MakeArray({1, 0.2, 0.1}), "0.1"); }},
+    {"LocateTextOfADoubleBelowItsDecimal",
+     [](Host &h) { return h.Call(FN_LOCATE, h.MakeArray({0.1, 0.30000000000000004, 0.3}), "0.3"); }},
+    {"LocateTextPastTheRange",
+     [](Host &h) { return h.Call(FN_LOCATE, h.MakeArray({1, INF, 9e307, "9e308"}), "9e308"); }},
+    {"LocateLongIntegerText",
+     [](Host &h) { return h.Call(FN_LOCATE_NC, h.MakeArray({1e20, 5}), "99999999999999999999"); }},
+    {"LocateDoubleAmongTexts",
+     [](Host &h) { return h.Call(FN_LOCATE, h.MakeArray({"9e308", "0.1", "x"}), 0.1); }},
+};
+
+class FloatStateTest : public testing::TestWithParam<StateCase> {};
+
+TEST_P(FloatStateTest, ResultsAreTheBytesOfTheExtendersOwnModes)
+{
+    Host reference;
+    reference.RunCallsIn(EXTENDERS_MODES);
+    ASSERT_NE(reference.Initialize(harness::Extender()), -1);
+    Host host;
+    host.RunCallsIn(GetParam().state);
+    ASSERT_NE(host.Initialize(harness::Extender()), -1);
+    // Enumeration asks for every entry and the one past the end.
+    const long nEnumerations = static_cast<long>(host.Enumerate().size()) + 1;
+    EXPECT_EQ(reference.Enumerate().size() + 1, static_cast<std::size_t>(nEnumerations));
+
+    for (const CallCase &c : CALLS) {
+        SCOPED_TRACE(c.lpszName);
+        const Outcome expected = c.call(reference);
+        ASSERT_TRUE(expected.Succeeded()) << expected.Message();
+        const Outcome out = c.call(host);
+        EXPECT_EQ(Bits(host, out), Bits(reference, expected));
+    }
+    EXPECT_EQ(host.Terminate(), 1);
+    EXPECT_EQ(reference.Terminate(), 1);
+
+    // Every request, every result and every return (initialization,
+    // enumeration, the calls, termination) found the host's own modes.
+    const long nCalls = static_cast<long>(std::size(CALLS));
+    for (const Host *lpHost : {&reference, &host}) {
+        const refhost::FloatChecks &checks = lpHost->FloatStateChecks();
+        EXPECT_EQ(checks.nMismatches, 0) << "first found " << checks.firstMismatch;
+        EXPECT_EQ(checks.nCallbacks, lpHost->Count(refhost::RequestKind::Any) + nCalls);
+        EXPECT_EQ(checks.nReturns, 1 + nEnumerations + nCalls + 1);
+    }
+}
+
+// A VARIANT element is released through the host's own interface, which is
+// host code as much as its services are: it too runs in the host's modes.
+TEST_P(FloatStateTest, AVariantIsReleasedInTheHostsModes)
+{
+    Host host;
+    host.RunCallsIn(GetParam().state);
+    ASSERT_NE(host.Initialize(harness::Extender()), -1);
+    refhost::CountedUnknown *lpUnknown = host.NewUnknown();
+    const ArrayHandle hArray = host.MakeArray({1.5, Value::Variant(lpUnknown)});
+    const long nRequestsBefore = host.Count(refhost::RequestKind::Any);
+    const refhost::FloatChecks before = host.FloatStateChecks();
+
+    const Outcome out = host.Call(FN_TO_LIST, hArray, ",");
+    EXPECT_EQ(out.nKind, harness::KIND_VARIANT_VALUE) << out.Message();
+    EXPECT_EQ(lpUnknown->Releases(), 1);
+    const refhost::FloatChecks &checks = host.FloatStateChecks();
+    EXPECT_EQ(checks.nMismatches, 0) << "first found " << checks.firstMismatch;
+    // The call's requests, its one result, and the release.
+    EXPECT_EQ(checks.nCallbacks - before.nCallbacks,
+              host.Count(refhost::RequestKind::Any) - nRequestsBefore + 1 + 1);
+    EXPECT_EQ(host.Terminate(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, FloatStateTest, testing::ValuesIn(STATES),
+                         [](const testing::TestParamInfo<StateCase> &info) { return info.param.lpszName; });
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The command's few system-dependent steps, for Linux and for Win32.
+#include "system.h"
+
+#include <csignal>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#else
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#endif
+
+namespace tessera {
+
+// The extender library the build puts beside the command, and the keys that
+// end input at a terminal.
+#ifdef _WIN32
+constexpr char szDefaultLibrary[] = "tessera.dll";
+const char szEndOfInput[] = "Ctrl-Z, Enter";
+#else
+constexpr char szDefaultLibrary[] = "libtessera.so";
+const char szEndOfInput[] = "Ctrl-D";
+#endif
+
+namespace {
+
+// Set by Ctrl-C; read and cleared by the prompt's loop.
+volatile std::sig_atomic_t bInterrupted = 0;
+
+extern "C" void OnInterrupt(int)
+{
+    bInterrupted = 1;
+#ifdef _WIN32
+    std::signal(SIGINT, OnInterrupt);  // the C run-time resets the handler before calling it
+#endif
+}
+
+}  // namespace
+
+bool Interrupted() { return bInterrupted != 0; }
+
+void ClearInterrupt() { bInterrupted = 0; }
+
+#ifdef _WIN32
+
+namespace {
+
+// One UTF-16 argument as UTF-8 bytes.
+std::string Utf8(const wchar_t *lpszWide)
+{
+    int nBytes = WideCharToMultiByte(CP_UTF8, 0, lpszWide, -1, nullptr, 0, nullptr, nullptr);
+    if (nBytes <= 0) throw std::runtime_error("an argument is not valid UTF-16");
+    std::string s(static_cast<std::size_t>(nBytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, lpszWide, -1, s.data(), nBytes, nullptr, nullptr);
+    s.pop_back();  // the converted NUL
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::string> CommandArguments(int, char **)
+{
+    int nArgs = 0;
+    LPWSTR *lplpszArgs = CommandLineToArgvW(GetCommandLineW(), &nArgs);
+    if (!lplpszArgs) throw std::runtime_error("cannot read the command line");
+    std::vector<std::string> args;
+    for (int n = 0; n < nArgs; ++n) args.push_back(Utf8(lplpszArgs[n]));
+    LocalFree(lplpszArgs);
+    return args;
+}
+
+bool InputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+
+// A console read that Ctrl-C breaks off ends as the end of input does.
+void CatchInterrupts(bool) { std::signal(SIGINT, OnInterrupt); }
+
+// A console keeps text mode for its input, where Ctrl-Z ends it and the
+// line end arrives as a plain LF.
+void UseBinaryStreams()
+{
+    if (!InputIsTerminal()) _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
+// A program path too long to read leaves the name alone, which the system
+// then looks for in its DLL search order.
+std::string DefaultLibrary()
+{
+    char szProgram[MAX_PATH];
+    DWORD dwLength = GetModuleFileNameA(nullptr, szProgram, MAX_PATH);
+    if (dwLength == 0 || dwLength >= MAX_PATH) return szDefaultLibrary;
+    std::string sDirectory(szProgram, dwLength);
+    return sDirectory.substr(0, sDirectory.find_last_of("\\/") + 1) + szDefaultLibrary;
+}
+
+// Both loads take the same module; the second only adds a reference, which
+// goes when byOrdinal does.
+refhost::ExtenderModule LoadExtender(const std::string &sPath)
+{
+    refhost::ExtenderModule byName = refhost::ExtenderModule::Load(sPath);
+    refhost::ExtenderModule byOrdinal = refhost::ExtenderModule::LoadByOrdinal(sPath);
+    if (byName.Extender2() != byOrdinal.Extender2() || byName.Query() != byOrdinal.Query())
+        throw std::runtime_error(sPath + ": the exports by name and by ordinal are not the same functions");
+    return byName;
+}
+
+#else
+
+std::vector<std::string> CommandArguments(int argc, char **argv) { return {argv, argv + argc}; }
+
+bool InputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+
+// A read that Ctrl-C interrupts is not restarted only while bEndReads.
+void CatchInterrupts(bool bEndReads)
+{
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = bEndReads ? 0 : SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// Linux streams already pass bytes unchanged.
+void UseBinaryStreams() {}
+
+std::string DefaultLibrary()
+{
+    std::error_code ec;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (program.parent_path() / szDefaultLibrary).string();
+}
+
+refhost::ExtenderModule LoadExtender(const std::string &sPath) { return refhost::ExtenderModule::Load(sPath); }
+
+#endif
+
+}  // namespace tessera

@@ -1,0 +1,49 @@
+// What the command needs from the operating system: its arguments, byte-exact
+// standard streams, the extender library beside the program and loading it.
+// The rest of the command is the same on Linux and on Win32.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "refhost/refhost.h"
+
+namespace tessera {
+
+// The program's arguments as bytes: on Linux as the shell passed them, on
+// Win32 converted from the wide command line to UTF-8, so that a script
+// given with -e reaches the extender as the same bytes on both systems.
+std::vector<std::string> CommandArguments(int argc, char **argv);
+
+// Whether standard input is a terminal, where the command prompts.
+bool InputIsTerminal();
+
+// Standard output and error, and standard input unless it is a terminal,
+// pass bytes unchanged (no CR added before a line end on Win32), so that
+// both builds print exactly the same text for the same script.
+void UseBinaryStreams();
+
+// The keys that end input at the prompt: "Ctrl-D", or "Ctrl-Z, Enter" in a
+// Win32 console.
+extern const char szEndOfInput[];
+
+// Ctrl-C at the prompt: once caught, it marks the command interrupted
+// instead of ending it. With bEndReads it also ends a read of standard
+// input that waits, so that the line typed so far can be dropped; without,
+// reads and writes go on, so that output is not broken off.
+void CatchInterrupts(bool bEndReads);
+// Whether Ctrl-C came since the last ClearInterrupt.
+bool Interrupted();
+void ClearInterrupt();
+
+// The extender library in the program's own directory: libtessera.so
+// natively, tessera.dll on Win32.
+std::string DefaultLibrary();
+
+// Loads the library and resolves both exports as a host does. On Win32 the
+// host may take them by name or by ordinal, so both ways must give the same
+// addresses. Throws std::runtime_error when they do not, or when the
+// library or an export is missing.
+refhost::ExtenderModule LoadExtender(const std::string &sPath);
+
+}  // namespace tessera
