@@ -2,7 +2,8 @@
 // reference host builds an array from the input, makes a few calls of the
 // functions the extender enumerated with arguments near and past every
 // edge, and fails host requests (any status, negative ones too) and
-// allocations as the input asks. After every call it checks what a host
+// allocations, runs calls in other floating-point states and hands texts
+// out longer when a call reads them again, as the input asks. After every call it checks what a host
 // relies on:
 //
 // - exactly one result callback, carrying this call's parameter and the
@@ -14,6 +15,9 @@
 //   VARIANT references the host handed out, as they were;
 // - no array alive in the host but a returned one, and no block left with
 //   the extender (the stand-in allocator's count of live blocks);
+// - when the call ran in one of the host floating-point states the tests
+//   use, the host's own state in every callback and after the return, and
+//   results as in the extender's own state;
 // - without a fault fired, the outcome the host's own model of the function
 //   gives (interface/model.h), which for the sorts is a plain middle-pivot
 //   quicksort over keys made from the host's copy of the elements; with a
@@ -34,6 +38,7 @@
 #include "interface/scenario.h"
 #include "platform/faults.h"
 #include "refhost/refhost.h"
+#include "support/float_states.h"
 
 namespace interface_fuzz {
 
@@ -165,7 +170,8 @@ private:
                                     ? arrays.end()
                                     : std::find(arrays.begin(), arrays.end(), args[0].hArray);
         const ArrayContents *lpArgument = itArgument == arrays.end() ? nullptr : &before[itArgument - arrays.begin()];
-        const CallView view = {spec.lpEntry, &args, lpArgument, MAX_ELEMENTS, nFunctionEntries, nOtherEntries};
+        const CallView view = {spec.lpEntry, &args, lpArgument, MAX_ELEMENTS, spec.nLongerTexts,
+                               nFunctionEntries, nOtherEntries};
         expected = Expect(view);
 
         const long nBlocks = platform::LiveBlocks();
@@ -174,7 +180,12 @@ private:
         host.ResetLog();
         for (const RequestFault &fault : spec.faults) host.FailRequest(fault.kind, fault.nNth, fault.nStatus, fault.nCount);
         platform::FailAllocationAt(spec.nFailAllocation);
+        host.LengthenTextsOnReread(spec.nLongerTexts);
+        if (spec.nHostState != THREAD_STATE) host.RunCallsIn(float_states::HostStates[spec.nHostState].state);
         out = host.CallWith(spec.nCode, args);
+        const refhost::FloatChecks floatChecks = host.FloatStateChecks();
+        host.RunCallsInThreadState();
+        host.LengthenTextsOnReread(0);
         platform::FailAllocationAt(0);
         host.ClearFaults();
         fired = host.FiredFaults();
@@ -182,6 +193,12 @@ private:
         bOutcomeKnown = true;
 
         CheckCallback();
+        if (spec.nHostState != THREAD_STATE && floatChecks.nMismatches != 0) {
+            std::ostringstream os;
+            os << "the host found another floating-point state in a callback or after the return: "
+               << floatChecks.firstMismatch;
+            Finding(os.str());
+        }
         if (platform::LiveBlocks() != nBlocks) Finding("a call block or the work space was left");
         CheckArrays(nLive);
         after.clear();
@@ -350,6 +367,8 @@ private:
             for (const RequestFault &fault : spec.faults)
                 os << "; fail " << fault.kind << " #" << fault.nNth << " x" << fault.nCount << " with " << fault.nStatus;
             if (spec.nFailAllocation) os << "; fail allocation #" << spec.nFailAllocation;
+            if (spec.nLongerTexts) os << "; texts read again grow by " << spec.nLongerTexts;
+            if (spec.nHostState != THREAD_STATE) os << "; in the host state " << float_states::HostStates[spec.nHostState].lpszName;
             os << '\n';
         }
         if (bOutcomeKnown) {

@@ -148,6 +148,17 @@ std::string NarrowText(const Value &value)
 
 bool HasText(const Value &value) { return (value.fType & refhost::WV_STRING) != 0; }
 
+// An element as the host hands it out when the call reads it again: a text
+// that is not empty grows by nLonger characters '+'.
+Value Reread(Value value, std::size_t nLonger)
+{
+    if (!(value.fType & (refhost::WV_STRING | refhost::WV_UNICODE))) return value;
+    if (value.sText.empty() && value.wsText.empty()) return value;
+    value.sText.append(nLonger, '+');
+    value.wsText.append(nLonger, u'+');
+    return value;
+}
+
 // The system's lower-casing of every byte, which case-blind comparisons use.
 const BYTE *Lowered()
 {
@@ -344,6 +355,14 @@ std::string ListText(const Value &value)
     return IntegerText(value.lValue);
 }
 
+// Bytes the list is measured for: 2 for the list, and for each element its
+// text and one (where its delimiter goes), or 32 for a number.
+constexpr std::size_t LIST_BYTES = 2;
+constexpr std::size_t NUMBER_BYTES = 32;
+
+// The list is measured on a first read of its elements and built from a
+// second. When texts come back longer, a list that outgrows the measured
+// room must fail for memory; one that still fits may be built, or fail.
 std::vector<Expectation> ExpectToList(const CallView &call)
 {
     const std::vector<Value> &args = *call.lpArgs;
@@ -353,15 +372,22 @@ std::vector<Expectation> ExpectToList(const CallView &call)
     constexpr char DEFAULT_DELIMITER = '\t';
     const char chDelimiter = args.size() >= 2 ? NarrowText(args[1]).c_str()[0] : DEFAULT_DELIMITER;
     const LONG nCount = RowCount(column.range);
+    std::size_t nMeasured = LIST_BYTES;
     std::string sList;
+    bool bGrown = false;
     for (LONG n = 0; n < nCount; ++n) {
         const Value *lpElement = ColumnElement(array, static_cast<DWORD>(column.range.nFirst + n), column.nColumn);
         if (!lpElement) return {ReadOutside(FETCH_LIMIT)};
         if (IsVariant(*lpElement)) return {VariantRefused()};
+        nMeasured += HasText(*lpElement) ? NarrowText(*lpElement).size() + 1 : NUMBER_BYTES;
+        const std::string sText = ListText(Reread(*lpElement, call.nLongerTexts));
+        bGrown = bGrown || sText != ListText(*lpElement);
         if (n > 0 && chDelimiter != '\0') sList += chDelimiter;
-        sList += ListText(*lpElement);
+        sList += sText;
     }
-    return {Result(Value(sList))};
+    if (!bGrown) return {Result(Value(sList))};
+    if (sList.size() + 1 > nMeasured) return {OutOfMemory()};
+    return {Result(Value(sList)), OutOfMemory()};
 }
 
 // ---------------------------------------------------------------------------
@@ -561,7 +587,8 @@ ArrayContents RowsInOrder(const ArrayContents &array, const std::vector<DWORD> &
 // A range of one row (or one that wraps) is a plain copy; a longer one
 // reads every key from its first row on, so a range past the array fails
 // at the first row beyond it, unless a VARIANT key comes first. Every row
-// is copied after the keys, so a VARIANT anywhere fails the call.
+// is copied after the keys, so a VARIANT anywhere fails the call, and the
+// copies read the keys' elements for the second time.
 std::vector<Expectation> ExpectSort(const CallView &call, bool bCaseBlind)
 {
     const std::vector<Value> &args = *call.lpArgs;
@@ -584,7 +611,14 @@ std::vector<Expectation> ExpectSort(const CallView &call, bool bCaseBlind)
     }
     if (HoldsVariant(array)) return {VariantRefused()};
     const bool bDescending = IntArg(args, 2, 0) != 0;
-    return {ArrayResult(RowsInOrder(array, SortedRows(array, range, nColumn, bDescending, bCaseBlind)))};
+    const std::vector<DWORD> rows = SortedRows(array, range, nColumn, bDescending, bCaseBlind);
+    // The row copies read the key elements a second time.
+    ArrayContents copied = array;
+    for (LONG r = range.nFirst; r <= range.nLast; ++r) {
+        const std::size_t nKey = static_cast<std::size_t>(ColumnElement(array, static_cast<DWORD>(r), nColumn) - array.elements.data());
+        copied.elements[nKey] = Reread(array.elements[nKey], call.nLongerTexts);
+    }
+    return {ArrayResult(RowsInOrder(copied, rows))};
 }
 
 // ---------------------------------------------------------------------------

@@ -39,12 +39,14 @@ struct CallView {
     const std::vector<refhost::Value> *lpArgs;
     const refhost::ArrayContents *lpArray;  // null when argument 1 is no array
     std::uint64_t nElementLimit;            // the host's create limit
+    std::size_t nLongerTexts;               // growth of a text read again in the call
     LONG nFunctions;                        // entries of kind 2, and of kind 3
     LONG nOtherEntries;
 };
 
 // The outcomes a correct extender may give without faults; one, except
-// where the host's rules leave a choice (a sort range too long for memory).
+// where the host's rules leave a choice (a sort range too long for memory,
+// a list whose texts grew past or near the room measured for them).
 std::vector<Expectation> Expect(const CallView &call);
 
 // The errors a request of this kind that failed with nStatus may reach the

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <limits>
 
+#include "support/float_states.h"
+
 namespace interface_fuzz {
 
 namespace {
@@ -361,6 +363,12 @@ constexpr int MAX_FAULTS = 3;
 constexpr BYTE FAIL_ALLOCATION_FLAG = 0x80;
 constexpr BYTE ALLOCATION_ORDINAL_MASK = 0x0F;
 constexpr int MAX_CALLS = 3;
+// The host byte of a call: its low two bits pick how much texts grow when
+// read again, its high four bits a floating-point state (0, as past the
+// input's end, and those past the table leave the thread's own).
+const std::size_t LongerTexts[] = {0, 1, 3, 40};
+constexpr BYTE LONGER_TEXTS_MASK = 0x03;
+constexpr int HOST_STATE_SHIFT = 4;
 // A code without an entry takes up to this many integer arguments.
 constexpr int UNKNOWN_CODE_ARGS = 2;
 
@@ -430,7 +438,7 @@ RequestFault DecodeFault(Reader &in)
 // entry: the first, the version, needs no array.
 CallSpec DecodeCall(Reader &in, const std::vector<FunctionEntry> &table)
 {
-    CallSpec call{0, nullptr, {}, {}, 0};
+    CallSpec call{0, nullptr, {}, {}, 0, 0, THREAD_STATE};
     const std::size_t nChoice = (in.Byte() + 1u) % (table.size() + 2);
     if (nChoice < table.size()) {
         call.lpEntry = &table[nChoice];
@@ -452,6 +460,10 @@ CallSpec DecodeCall(Reader &in, const std::vector<FunctionEntry> &table)
     for (int n = in.Byte() % (MAX_FAULTS + 1); n > 0; --n) call.faults.push_back(DecodeFault(in));
     const BYTE bAllocation = in.Byte();
     if (bAllocation & FAIL_ALLOCATION_FLAG) call.nFailAllocation = 1 + (bAllocation & ALLOCATION_ORDINAL_MASK);
+    const BYTE bHost = in.Byte();
+    call.nLongerTexts = LongerTexts[bHost & LONGER_TEXTS_MASK];
+    const int nState = (bHost >> HOST_STATE_SHIFT) - 1;
+    if (nState >= 0 && nState < static_cast<int>(std::size(float_states::HostStates))) call.nHostState = nState;
     return call;
 }
 

@@ -1,8 +1,9 @@
 // What one input of the interface fuzzer asks for: an argument array of 1
 // to 5 dimensions whose elements take every form a host hands out, and a
 // few calls of the script functions the extender enumerated, each with its
-// arguments near the edges of the array it works on and the host-request
-// and allocation failures to inject while it runs.
+// arguments near the edges of the array it works on, the host-request and
+// allocation failures to inject while it runs, the floating-point state the
+// host runs it in, and whether texts the call reads again come back longer.
 #pragma once
 
 #include <cstddef>
@@ -64,12 +65,18 @@ struct RequestFault {
     long nCount;
 };
 
+// A call runs in the thread's own floating-point state unless it names one
+// of float_states::HostStates.
+constexpr int THREAD_STATE = -1;
+
 struct CallSpec {
     LONG nCode;                          // as handed to WILExtender2
     const FunctionEntry *lpEntry;        // null for a code without an entry
     std::vector<Argument> args;
     std::vector<RequestFault> faults;
     long nFailAllocation;                // the nth allocation of the call fails; 0 for none
+    std::size_t nLongerTexts;            // texts read again in the call grow by this; 0 for none
+    int nHostState;                      // the host's floating-point state, or THREAD_STATE
 };
 
 struct Scenario {
