@@ -3,6 +3,7 @@
 // only through its result and writes its destination only on success.
 #pragma once
 
+#include "core/context.h"
 #include "platform/platform.h"
 
 // Room for the longest integer text, '-2147483648', and its NUL.
@@ -33,6 +34,27 @@ LPSTR DoubleToString(double dValue, LPSTR lpszBuffer);
 // Orders two texts by unsigned byte, through LowerTable when bCaseBlind is
 // not 0: -1, 0 or 1.
 LONG CompareStrings(LPCSTR lpszFirst, LPCSTR lpszSecond, LONG bCaseBlind);
+
+// The order of CompareStrings with the case switch fixed at compile time,
+// for callers that compare in an inner loop (the sort) and must not test
+// the switch at every byte. The first differing byte decides, so a proper
+// prefix sorts first: its NUL is below every other byte. Case-blind, both
+// sides are mapped before they are compared, and the mapped NUL ends both
+// texts; LowerTable maps only 0 to 0, so the walk stops exactly where the
+// shorter text ends.
+template <bool bCaseBlind>
+inline LONG CompareStringsAs(LPCSTR lpszFirst, LPCSTR lpszSecond)
+{
+    const BYTE *lpbFirst = reinterpret_cast<const BYTE *>(lpszFirst);
+    const BYTE *lpbSecond = reinterpret_cast<const BYTE *>(lpszSecond);
+    for (;; ++lpbFirst, ++lpbSecond) {
+        const BYTE a = bCaseBlind ? LowerTable[*lpbFirst] : *lpbFirst;
+        const BYTE b = bCaseBlind ? LowerTable[*lpbSecond] : *lpbSecond;
+        if (a > b) return 1;
+        if (a < b) return -1;
+        if (a == 0) return 0;
+    }
+}
 
 // Copies a text, NUL included, to lpszEnd and returns the new end (its NUL).
 LPSTR AppendToString(LPSTR lpszEnd, LPCSTR lpszText);

@@ -4,7 +4,9 @@
 #include "functions/sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <utility>
 
 #include "convert/convert.h"
 #include "core/messages.h"
@@ -23,40 +25,29 @@ constexpr DWORD NOKEY_FLAGS = WV_NOKEY_INT | WV_NOKEY_INT2;
 constexpr LONG TEXT_BLOCK_SIZE = 1024;
 // Each packed text takes its characters, its NUL and one byte to spare.
 constexpr LONG TEXT_SLACK = 2;
-// Room for a number's text: 12 bytes for an integer, 19 for a double.
-constexpr int NUMBER_TEXT_SIZE = 32;
-// The radix sort moves records by one byte of their key at a time.
+// Room for a number's text, whichever conversion writes it.
+constexpr int NUMBER_TEXT_SIZE = std::max(LONG_TEXT_SIZE, DOUBLE_TEXT_SIZE);
+// The radix sort splits a run by at most this many bits of its keys at a
+// time: 256 buckets, whose counts and ends take two kilobytes of stack.
 constexpr int RADIX_BITS = 8;
 constexpr int RADIX_BUCKETS = 1 << RADIX_BITS;
+// A run this short is finished by insertion: its few moves cost less than
+// counting it into buckets.
+constexpr DWORD INSERTION_MAX_KEYS = 16;
+// The narrowest digit of the radix sort through the spare space: 16
+// buckets, for short runs whose counts would otherwise cost more than
+// their moves.
+constexpr int LSD_MIN_DIGIT_BITS = 4;
+// Records fetched ahead of the next place of a bucket while distributing
+// in place: two cache lines, so that the place is at hand when the
+// bucket's turn comes again.
+constexpr DWORD PREFETCH_KEYS = 4;
+// Exchange chains followed at once while distributing in place: enough to
+// keep several fetches from memory under way.
+constexpr int DISTRIBUTION_HANDS = 4;
 // Sets the top bit of an unsigned image: negative numbers below positive.
 constexpr std::uint64_t FLOAT_SIGN = 0x8000000000000000ull;
 constexpr DWORD INTEGER_SIGN = 0x80000000u;
-
-// The byte order of CompareStrings, each byte mapped through LowerTable
-// when bFold; written out here because it is the sort's innermost loop.
-// Exact texts go to strcmp, which compares bytes as unsigned values too.
-template <bool bFold>
-LONG CompareKeyTexts(LPCSTR lpsz1, LPCSTR lpsz2)
-{
-    if constexpr (!bFold) {
-        const int nOrder = std::strcmp(lpsz1, lpsz2);
-        return nOrder > 0 ? 1 : nOrder < 0 ? -1 : 0;
-    } else {
-        const BYTE *lpb1 = reinterpret_cast<const BYTE *>(lpsz1);
-        const BYTE *lpb2 = reinterpret_cast<const BYTE *>(lpsz2);
-        for (;; ++lpb1, ++lpb2) {
-            const BYTE b1 = LowerTable[*lpb1];
-            const BYTE b2 = LowerTable[*lpb2];
-            if (b1 != b2) return b1 > b2 ? 1 : -1;
-            if (b1 == 0) return 0;
-        }
-    }
-}
-
-LONG CompareKeyTexts(LPCSTR lpsz1, LPCSTR lpsz2, LONG bCaseBlind)
-{
-    return bCaseBlind ? CompareKeyTexts<true>(lpsz1, lpsz2) : CompareKeyTexts<false>(lpsz1, lpsz2);
-}
 
 }  // namespace
 
@@ -71,7 +62,7 @@ LONG Key1GreaterThanKey2(const SortKey *lpKey1, const SortKey *lpKey2, LONG bCas
         if (lpKey1->dValue > lpKey2->dValue) return 1;
         if (lpKey1->dValue < lpKey2->dValue) return 0;
     } else {
-        const LONG nOrder = CompareKeyTexts(lpKey1->lpString, lpKey2->lpString, bCaseBlind);
+        const LONG nOrder = CompareStrings(lpKey1->lpString, lpKey2->lpString, bCaseBlind);
         if (nOrder != 0) return nOrder > 0;
     }
     return lpKey1->dwRow > lpKey2->dwRow;
@@ -154,11 +145,11 @@ KeyOrder SeparateTexts(const SortKey *lpKeys, LONG nKeys)
         LPCSTR lpsz = lpKeys[n].lpString;
         LPCSTR &lpszLow = IsWord(lpKeys[n]) ? lpszWordLow : lpszNumberLow;
         LPCSTR &lpszHigh = IsWord(lpKeys[n]) ? lpszWordHigh : lpszNumberHigh;
-        if (!lpszLow || CompareKeyTexts<bFold>(lpsz, lpszLow) < 0) lpszLow = lpsz;
-        if (!lpszHigh || CompareKeyTexts<bFold>(lpsz, lpszHigh) > 0) lpszHigh = lpsz;
+        if (!lpszLow || CompareStringsAs<bFold>(lpsz, lpszLow) < 0) lpszLow = lpsz;
+        if (!lpszHigh || CompareStringsAs<bFold>(lpsz, lpszHigh) > 0) lpszHigh = lpsz;
     }
-    if (CompareKeyTexts<bFold>(lpszNumberHigh, lpszWordLow) < 0) return ORDER_NUMBERS_FIRST;
-    if (CompareKeyTexts<bFold>(lpszWordHigh, lpszNumberLow) < 0) return ORDER_WORDS_FIRST;
+    if (CompareStringsAs<bFold>(lpszNumberHigh, lpszWordLow) < 0) return ORDER_NUMBERS_FIRST;
+    if (CompareStringsAs<bFold>(lpszWordHigh, lpszNumberLow) < 0) return ORDER_WORDS_FIRST;
     return ORDER_MIXED;
 }
 
@@ -209,7 +200,7 @@ template <bool bFold>
 struct TextBefore {
     bool operator()(const SortKey &a, const SortKey &b) const
     {
-        const LONG nOrder = CompareKeyTexts<bFold>(a.lpString, b.lpString);
+        const LONG nOrder = CompareStringsAs<bFold>(a.lpString, b.lpString);
         return nOrder != 0 ? nOrder < 0 : a.dwRow < b.dwRow;
     }
 };
@@ -225,59 +216,337 @@ struct GroupedBefore {
     }
 };
 
-// Unsigned images of the numeric forms with the same order, so that the
-// radix sort can take them a byte at a time.
-struct IntegerImage {
-    static constexpr int DIGITS = 4;
-    static std::uint64_t Of(const SortKey &key) { return static_cast<DWORD>(key.lValue) ^ INTEGER_SIGN; }
+// The radix sort orders records by an unsigned 64-bit image of their
+// value, whose order is the values' order; records of an equal image are
+// then put in order by their rows, which never tie.
+
+// The least and the greatest image of a run of records.
+struct Span {
+    std::uint64_t uLow;
+    std::uint64_t uHigh;
 };
 
-// Negative zero is made zero first: the two are equal and tie by row.
-struct FloatImage {
-    static constexpr int DIGITS = 8;
-    static std::uint64_t Of(const SortKey &key)
-    {
-        const double d = key.dValue == 0.0 ? 0.0 : key.dValue;
-        std::uint64_t u;
-        std::memcpy(&u, &d, sizeof u);
-        return (u & FLOAT_SIGN) ? ~u : u | FLOAT_SIGN;
-    }
-};
-
-// A stable least-significant-digit radix sort. The usable keys stand in
-// row order when it starts, so stability is exactly the tie-break by row,
-// and the result is the one arrangement the total order allows. A digit
-// that every key shares is skipped: its pass would move nothing.
 template <typename Image>
-void RadixSort(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
+Span SpanOf(const SortKey *lpKeys, DWORD dwKeys, const Image &image)
 {
-    auto *lpSpare = static_cast<SortKey *>(AllocateCounted(
-        lpContext, static_cast<std::int64_t>(nKeys) * static_cast<std::int64_t>(sizeof(SortKey)),
-        ALLOC_CALL));
-    if (!lpSpare) return;
-    DWORD dwCount[Image::DIGITS][RADIX_BUCKETS] = {};
-    for (LONG n = 0; n < nKeys; ++n) {
-        const std::uint64_t u = Image::Of(lpKeys[n]);
-        for (int d = 0; d < Image::DIGITS; ++d) ++dwCount[d][(u >> (d * RADIX_BITS)) & (RADIX_BUCKETS - 1)];
+    Span span = {image(lpKeys[0]), image(lpKeys[0])};
+    for (DWORD n = 1; n < dwKeys; ++n) {
+        const std::uint64_t u = image(lpKeys[n]);
+        span.uLow = std::min(span.uLow, u);
+        span.uHigh = std::max(span.uHigh, u);
     }
-    const std::uint64_t uFirst = Image::Of(lpKeys[0]);
+    return span;
+}
+
+// An integer as an unsigned number of the same order.
+struct IntegerImage {
+    static constexpr bool bRowImage = false;
+
+    std::uint64_t operator()(const SortKey &key) const
+    {
+        return static_cast<DWORD>(key.lValue) ^ INTEGER_SIGN;
+    }
+};
+
+// A double's bits as an unsigned number of the same order; negative zero
+// is made zero first, since the two are equal and tie by row.
+struct FloatImage {
+    static constexpr bool bRowImage = false;
+
+    std::uint64_t operator()(const SortKey &key) const
+    {
+        std::uint64_t u;
+        std::memcpy(&u, &key.dValue, sizeof u);
+        u = (u << 1) != 0 ? u : 0;
+        // All bits flipped for a negative number, the sign bit alone for a
+        // positive one.
+        const std::uint64_t uFlip = (std::uint64_t{0} - (u >> 63)) | FLOAT_SIGN;
+        return u ^ uFlip;
+    }
+};
+
+// The row: it orders the records of one value, and no two records share it.
+struct RowImage {
+    static constexpr bool bRowImage = true;
+
+    std::uint64_t operator()(const SortKey &key) const { return key.dwRow; }
+};
+
+// Insertion into the ordered front: records 0 to n - 1 are in order when
+// record n is placed, and the scan for its place stops at the run's start.
+template <typename Before>
+void InsertionSort(SortKey *lpKeys, DWORD dwKeys)
+{
+    for (DWORD n = 1; n < dwKeys; ++n) {
+        const SortKey key = lpKeys[n];
+        DWORD j = n;
+        for (; j > 0 && Before{}(key, lpKeys[j - 1]); --j) lpKeys[j] = lpKeys[j - 1];
+        lpKeys[j] = key;
+    }
+}
+
+// A run split by the top RADIX_BITS bits in which its images differ:
+// bucket (image - uLow) >> nShift, of dwBuckets. Every image of the run
+// lies in span; each bucket spans below 2^nShift images, RADIX_BITS bits
+// fewer than the run (or holds one image).
+template <typename Image>
+class SpanSplit {
+public:
+    SpanSplit(const Image &image, const Span &span) : image(image), uLow(span.uLow)
+    {
+        const std::uint64_t uWidth = span.uHigh - span.uLow;
+        nShift = std::max(0, static_cast<int>(std::bit_width(uWidth)) - RADIX_BITS);
+        dwBuckets = static_cast<DWORD>(uWidth >> nShift) + 1;
+    }
+
+    DWORD operator()(const SortKey &key) const { return static_cast<DWORD>((image(key) - uLow) >> nShift); }
+
+    DWORD dwBuckets;
+
+private:
+    Image image;
+    std::uint64_t uLow;
+    int nShift;
+};
+
+// A split that follows where a run's images lie: the run's span cut into
+// RADIX_BUCKETS coarse parts, and each part that holds images given
+// buckets of its own over its own span, in proportion to its records. The
+// doubles of a column crowd into the few coarse parts of the exponents in
+// use, which then still share out all the buckets among them. Each bucket
+// spans less than a coarse part, RADIX_BITS bits fewer than the run.
+template <typename Image>
+class FittedSplit {
+public:
+    FittedSplit(const SortKey *lpKeys, DWORD dwKeys, const Image &image, const Span &span)
+        : coarse(image, span), image(image)
+    {
+        DWORD dwCount[RADIX_BUCKETS] = {};
+        Span parts[RADIX_BUCKETS];
+        for (DWORD n = 0; n < dwKeys; ++n) {
+            const DWORD c = coarse(lpKeys[n]);
+            const std::uint64_t u = image(lpKeys[n]);
+            parts[c] = dwCount[c]++ ? Span{std::min(parts[c].uLow, u), std::max(parts[c].uHigh, u)}
+                                    : Span{u, u};
+        }
+        DWORD dwParts = 0;
+        for (DWORD c = 0; c < coarse.dwBuckets; ++c) dwParts += dwCount[c] != 0;
+        // A part of m records gets at most 1 + m * (RADIX_BUCKETS - parts) / n
+        // buckets (a power of two of them), so all the parts together get at
+        // most RADIX_BUCKETS.
+        dwBuckets = 0;
+        for (DWORD c = 0; c < coarse.dwBuckets; ++c) {
+            dwBase[c] = dwBuckets;
+            uLowOf[c] = parts[c].uLow;
+            nShiftOf[c] = 0;
+            if (!dwCount[c]) continue;
+            const std::uint64_t uShare = 1 + std::uint64_t{dwCount[c]} * (RADIX_BUCKETS - dwParts) / dwKeys;
+            const int nBits = static_cast<int>(std::bit_width(uShare)) - 1;
+            const std::uint64_t uWidth = parts[c].uHigh - parts[c].uLow;
+            nShiftOf[c] = std::max(0, static_cast<int>(std::bit_width(uWidth)) - nBits);
+            dwBuckets += static_cast<DWORD>(uWidth >> nShiftOf[c]) + 1;
+        }
+    }
+
+    DWORD operator()(const SortKey &key) const
+    {
+        const DWORD c = coarse(key);
+        return dwBase[c] + static_cast<DWORD>((image(key) - uLowOf[c]) >> nShiftOf[c]);
+    }
+
+    DWORD dwBuckets;
+
+private:
+    SpanSplit<Image> coarse;
+    Image image;
+    DWORD dwBase[RADIX_BUCKETS];
+    std::uint64_t uLowOf[RADIX_BUCKETS];
+    int nShiftOf[RADIX_BUCKETS];
+};
+
+// The number of records in each bucket of a split.
+template <typename Bucketer>
+void CountBuckets(const SortKey *lpKeys, DWORD dwKeys, const Bucketer &bucketOf, DWORD *dwCount)
+{
+    std::fill_n(dwCount, bucketOf.dwBuckets, 0);
+    for (DWORD n = 0; n < dwKeys; ++n) ++dwCount[bucketOf(lpKeys[n])];
+}
+
+// Moves every record, in place, into its bucket, given the buckets' counts
+// in dwEnd, and leaves there where each bucket ends: afterwards the buckets
+// stand in order, each a contiguous run.
+template <typename Bucketer>
+void DistributeByBucket(SortKey *lpKeys, DWORD dwKeys, const Bucketer &bucketOf, DWORD *dwEnd)
+{
+    DWORD dwNext[RADIX_BUCKETS];
+    DWORD dwStart = 0;
+    for (DWORD b = 0; b < bucketOf.dwBuckets; ++b) {
+        dwNext[b] = dwStart;
+        dwStart += dwEnd[b];
+        dwEnd[b] = dwStart;
+    }
+    // Invariant: the records of bucket b before dwNext[b] belong there.
+    // A hand works on one bucket b at a time: the record at dwNext[b]
+    // either belongs there (and the bucket grows by one) or is exchanged
+    // with the record at dwNext[d] of its own bucket d, which then grows.
+    // Every step places one record for good, so the hands stop after n
+    // steps; while a record of bucket d stands outside it, the counts (taken
+    // of these very records) leave dwNext[d] below dwEnd[d]. The hands hold
+    // different buckets, so their steps never touch the same place, and
+    // their chains of exchanges are independent: a step of one need not
+    // wait for the memory another is fetching.
+    DWORD dwHand[DISTRIBUTION_HANDS];
+    DWORD dwFree = 0;  // the first bucket no hand has taken yet
+    int nHands = 0;
+    for (; nHands < DISTRIBUTION_HANDS && dwFree < bucketOf.dwBuckets; ++dwFree)
+        if (dwNext[dwFree] < dwEnd[dwFree]) dwHand[nHands++] = dwFree;
+    while (nHands > 0) {
+        for (int h = 0; h < nHands; ++h) {
+            const DWORD b = dwHand[h];
+            if (dwNext[b] == dwEnd[b]) {
+                while (dwFree < bucketOf.dwBuckets && dwNext[dwFree] == dwEnd[dwFree]) ++dwFree;
+                if (dwFree < bucketOf.dwBuckets)
+                    dwHand[h] = dwFree++;
+                else
+                    dwHand[h--] = dwHand[--nHands];
+                continue;
+            }
+            SortKey &slot = lpKeys[dwNext[b]];
+            const DWORD d = bucketOf(slot);
+            if (d == b) {
+                ++dwNext[b];
+                continue;
+            }
+            __builtin_prefetch(&lpKeys[std::min(dwNext[d] + PREFETCH_KEYS, dwKeys - 1)]);
+            std::swap(slot, lpKeys[dwNext[d]++]);
+        }
+    }
+}
+
+// Distributes a run in place and leaves the ends of its buckets in dwEnd;
+// returns the number of buckets. Split by the top bits of the span while
+// every bucket then fits the spare space; otherwise by a split fitted to
+// where the images lie, since each bucket still too long would cost
+// another pass of exchanges.
+template <typename Image>
+DWORD DistributeInPlace(SortKey *lpKeys, DWORD dwKeys, const Image &image, const Span &span, DWORD dwSpare,
+                        DWORD *dwEnd)
+{
+    const SpanSplit<Image> split(image, span);
+    CountBuckets(lpKeys, dwKeys, split, dwEnd);
+    if (*std::max_element(dwEnd, dwEnd + split.dwBuckets) <= dwSpare) {
+        DistributeByBucket(lpKeys, dwKeys, split, dwEnd);
+        return split.dwBuckets;
+    }
+    const FittedSplit<Image> fitted(lpKeys, dwKeys, image, span);
+    CountBuckets(lpKeys, dwKeys, fitted, dwEnd);
+    DistributeByBucket(lpKeys, dwKeys, fitted, dwEnd);
+    return fitted.dwBuckets;
+}
+
+// A stable least-significant-digit radix sort of a run through the spare
+// space, which holds at least as many records: digits of the image's
+// offset from the span's least, lowest first, each wide enough that its
+// counts cost little beside the run; a digit that every record shares is
+// skipped, its pass would move nothing. The run ends where it started.
+template <typename Image>
+void LsdSortThroughSpare(SortKey *lpKeys, SortKey *lpSpare, DWORD dwKeys, const Image &image,
+                         const Span &span)
+{
+    const int nDigitBits =
+        std::clamp(static_cast<int>(std::bit_width(dwKeys)) - 1, LSD_MIN_DIGIT_BITS, RADIX_BITS);
+    const int nWidthBits = static_cast<int>(std::bit_width(span.uHigh - span.uLow));
+    const int nDigits = (nWidthBits + nDigitBits - 1) / nDigitBits;
+    const DWORD dwDigitBuckets = DWORD{1} << nDigitBits;
+    // Counts of every digit, taken in one pass. An offset has 64 bits at
+    // most, and digits of b bits need (64 / b rounded up) << b counts,
+    // which grows with b: the widest digits need the most.
+    DWORD dwCount[(64 / RADIX_BITS) << RADIX_BITS];
+    std::fill_n(dwCount, static_cast<DWORD>(nDigits) * dwDigitBuckets, 0);
+    for (DWORD n = 0; n < dwKeys; ++n) {
+        const std::uint64_t u = image(lpKeys[n]) - span.uLow;
+        for (int d = 0; d < nDigits; ++d)
+            ++dwCount[d * dwDigitBuckets + ((u >> (d * nDigitBits)) & (dwDigitBuckets - 1))];
+    }
+    const std::uint64_t uFirst = image(lpKeys[0]) - span.uLow;
     SortKey *lpFrom = lpKeys;
     SortKey *lpTo = lpSpare;
-    for (int d = 0; d < Image::DIGITS; ++d) {
-        const int nShift = d * RADIX_BITS;
-        DWORD *lpCount = dwCount[d];
-        if (lpCount[(uFirst >> nShift) & (RADIX_BUCKETS - 1)] == static_cast<DWORD>(nKeys)) continue;
+    for (int d = 0; d < nDigits; ++d) {
+        const int nShift = d * nDigitBits;
+        DWORD *lpCount = dwCount + d * dwDigitBuckets;
+        if (lpCount[(uFirst >> nShift) & (dwDigitBuckets - 1)] == dwKeys) continue;
         DWORD dwStart = 0;
-        for (int b = 0; b < RADIX_BUCKETS; ++b) {
+        for (DWORD b = 0; b < dwDigitBuckets; ++b) {
             const DWORD dwHere = lpCount[b];
             lpCount[b] = dwStart;
             dwStart += dwHere;
         }
-        for (LONG n = 0; n < nKeys; ++n)
-            lpTo[lpCount[(Image::Of(lpFrom[n]) >> nShift) & (RADIX_BUCKETS - 1)]++] = lpFrom[n];
+        for (DWORD n = 0; n < dwKeys; ++n)
+            lpTo[lpCount[((image(lpFrom[n]) - span.uLow) >> nShift) & (dwDigitBuckets - 1)]++] = lpFrom[n];
         std::swap(lpFrom, lpTo);
     }
-    if (lpFrom != lpKeys) std::memcpy(lpKeys, lpFrom, static_cast<std::size_t>(nKeys) * sizeof(SortKey));
+    if (lpFrom != lpKeys) std::copy_n(lpFrom, dwKeys, lpKeys);
+}
+
+template <typename Image, typename Before>
+void RadixSortSpan(SortKey *lpKeys, DWORD dwKeys, const Image &image, Span span, SortKey *lpSpare,
+                   DWORD dwSpare);
+
+// Sorts a run of any length, measuring its span only when it is too long
+// for insertion.
+template <typename Image, typename Before>
+void SortRun(SortKey *lpKeys, DWORD dwKeys, const Image &image, SortKey *lpSpare, DWORD dwSpare)
+{
+    if (dwKeys <= INSERTION_MAX_KEYS)
+        InsertionSort<Before>(lpKeys, dwKeys);
+    else
+        RadixSortSpan<Image, Before>(lpKeys, dwKeys, image, SpanOf(lpKeys, dwKeys, image), lpSpare, dwSpare);
+}
+
+// Puts the records of each run of one image, which a sort by image alone
+// leaves in any order, in order by row.
+template <typename Image, typename Before>
+void OrderTiesByRow(SortKey *lpKeys, DWORD dwKeys, const Image &image, SortKey *lpSpare, DWORD dwSpare)
+{
+    for (DWORD dwStart = 0; dwStart < dwKeys;) {
+        const std::uint64_t u = image(lpKeys[dwStart]);
+        DWORD dwEnd = dwStart + 1;
+        while (dwEnd < dwKeys && image(lpKeys[dwEnd]) == u) ++dwEnd;
+        SortRun<RowImage, Before>(lpKeys + dwStart, dwEnd - dwStart, RowImage{}, lpSpare, dwSpare);
+        dwStart = dwEnd;
+    }
+}
+
+// Sorts a run longer than INSERTION_MAX_KEYS whose images lie in span, in
+// place, into the order of value and then row. A run that fits the spare
+// space by a radix sort through it, its ties then ordered by row; one too
+// long for it is split in place by the top bits in which its images
+// differ, and each bucket sorted the same way. A run of one image is
+// sorted by row. Each split in place reaches RADIX_BITS bits further down,
+// so at most 12 of them (a 64-bit image, then a 32-bit row) hold a
+// kilobyte of bucket ends on the stack at once, beside the counts (8
+// kilobytes) of the radix sort through the spare space at the bottom.
+template <typename Image, typename Before>
+void RadixSortSpan(SortKey *lpKeys, DWORD dwKeys, const Image &image, Span span, SortKey *lpSpare,
+                   DWORD dwSpare)
+{
+    if (span.uLow == span.uHigh) {
+        // Rows never tie, so a run of one row is a single record.
+        if constexpr (!Image::bRowImage)
+            SortRun<RowImage, Before>(lpKeys, dwKeys, RowImage{}, lpSpare, dwSpare);
+        return;
+    }
+    if (dwKeys <= dwSpare) {
+        LsdSortThroughSpare(lpKeys, lpSpare, dwKeys, image, span);
+        if constexpr (!Image::bRowImage)
+            OrderTiesByRow<Image, Before>(lpKeys, dwKeys, image, lpSpare, dwSpare);
+        return;
+    }
+    DWORD dwEnd[RADIX_BUCKETS];
+    const DWORD dwBuckets = DistributeInPlace(lpKeys, dwKeys, image, span, dwSpare, dwEnd);
+    DWORD dwStart = 0;
+    for (DWORD b = 0; b < dwBuckets; dwStart = dwEnd[b++])
+        SortRun<Image, Before>(lpKeys + dwStart, dwEnd[b] - dwStart, image, lpSpare, dwSpare);
 }
 
 // Keys already in order need nothing, keys in the reverse order of
@@ -294,15 +563,22 @@ bool PlaceOrderedKeys(SortKey *lpKeys, LONG nKeys, Before before)
     return true;
 }
 
-// Numbers: radix for many keys, an introsort (n log n, no memory) for few.
+// Numbers: radix for many keys, with a fifth of the key block as spare
+// space; an introsort, which takes no memory, for few.
 template <typename Image, typename Before>
 void SortNumbers(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
 {
     if (PlaceOrderedKeys(lpKeys, nKeys, Before{})) return;
-    if (nKeys >= RADIX_MIN_KEYS)
-        RadixSort<Image>(lpContext, lpKeys, nKeys);
-    else
+    if (nKeys < RADIX_MIN_KEYS) {
         std::sort(lpKeys, lpKeys + nKeys, Before{});
+        return;
+    }
+    const DWORD dwKeys = static_cast<DWORD>(nKeys);
+    const DWORD dwSpare = dwKeys / RADIX_SPARE_SHARE;
+    const std::int64_t llSpareSize = std::int64_t{dwSpare} * static_cast<std::int64_t>(sizeof(SortKey));
+    auto *lpSpare = static_cast<SortKey *>(AllocateCounted(lpContext, llSpareSize, ALLOC_CALL));
+    if (!lpSpare) return;
+    SortRun<Image, Before>(lpKeys, dwKeys, Image{}, lpSpare, dwSpare);
 }
 
 // Orders that compare texts: an introsort, n log n and no memory, with the

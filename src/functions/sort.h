@@ -40,15 +40,19 @@ void QuickSort(SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind);
 // Numbers and words meet as texts, so the case switch takes part.
 KeyOrder ClassifyKeys(const SortKey *lpKeys, LONG nKeys, LONG bCaseBlind);
 
-// Below this many keys a comparison sort costs less than the radix
-// passes' fixed work (the histograms) and their extra block.
+// Below this many keys a comparison sort costs less than the radix sort's
+// fixed work (measuring the keys, the counts of each split).
 constexpr LONG RADIX_MIN_KEYS = 256;
+
+// The radix sort's spare space is the key block's size over this: with it
+// the sort holds 1.2 times the key block, and the runs that fit it are
+// copied through it, which is faster than exchanging them in place.
+constexpr DWORD RADIX_SPARE_SHARE = 5;
 
 // Sorts keys into the order of Key1GreaterThanKey2, classified as order.
 // A total order has one arrangement only, reached in n log n at worst; for
-// numbers of many keys with one call block of the key block's size, the
-// tie-break by row then coming from a stable sort of keys that stand in
-// row order, as the gathering leaves them. ORDER_MIXED takes QuickSort.
+// numbers of many keys by a radix sort of value and row, with one call
+// block of a fifth of the key block's size. ORDER_MIXED takes QuickSort.
 void SortConsistentKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, KeyOrder order,
                         LONG bCaseBlind);
 

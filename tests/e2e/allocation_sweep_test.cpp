@@ -132,6 +132,9 @@ TEST_F(AllocationSweepTest, ArraySort)
     EXPECT_EQ(Sweep(NumbersAndWords, [&](ArrayHandle a) { return host.Call(FN_SORT, a); }), 3);
     // Texts compare in place: the work space and the key block only.
     EXPECT_EQ(Sweep(NumbersAndWords, [&](ArrayHandle a) { return host.Call(FN_SORT_NC, a, 1, 1); }), 2);
+    // Every key has a floating form once the texts are read as numbers, so
+    // no key needs a text: the work space and the key block only.
+    EXPECT_EQ(Sweep({1, 2.5, "3.5"}, [&](ArrayHandle a) { return host.Call(FN_SORT, a); }), 2);
     // Work space, key block, a text block for the integer key, then two
     // texts that outgrow the work space during the row copies.
     EXPECT_EQ(Sweep(LongTexts, [&](ArrayHandle a) { return host.Call(FN_SORT, a, 0, 1); }), 5);
@@ -141,8 +144,8 @@ TEST_F(AllocationSweepTest, ArraySort)
               3);
 }
 
-// The radix sort of many numeric keys takes one block of the key block's
-// size beyond the key block, and nothing per key.
+// The radix sort of many numeric keys takes one block of a fifth of the
+// key block's size beyond the key block, and nothing per key.
 TEST_F(AllocationSweepTest, ArraySortOfManyKeys)
 {
     const ArrayHandle hIntegers = host.NewArray(

@@ -3,6 +3,7 @@
 // message, the argument array as it was, no result array left in the host
 // and no block left allocated by the extender.
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -255,12 +256,19 @@ TEST_F(FaultSweepTest, ArraySort)
 // Rows enough for the radix sort of numeric keys.
 constexpr DWORD ROWS = 300;
 
-// The integers of a column long enough for the radix sort.
+// Stepping by a number prime to the row count visits every row once: the
+// integers 1 to ROWS in an order that is neither ascending nor descending.
+constexpr DWORD SHUFFLE_STEP = 7;
+static_assert(std::gcd(ROWS, SHUFFLE_STEP) == 1);
+
+// The integers of a column long enough for the radix sort, shuffled so that
+// the sort cannot take its path for a column already in order or reversed.
 TEST_F(FaultSweepTest, ArraySortOfManyKeys)
 {
     auto make = [&] {
-        return host.NewArray(
-            {ROWS}, [](const Subscript &s) { return Value(static_cast<LONG>(ROWS - s.dwIndex[0])); });
+        return host.NewArray({ROWS}, [](const Subscript &s) {
+            return Value(static_cast<LONG>(s.dwIndex[0] * SHUFFLE_STEP % ROWS + 1));
+        });
     };
     SweepMade(make, [&](ArrayHandle a) { return host.Call(FN_SORT, a); }, SortOracle(host, ROWS),
           [&](ArrayHandle, const Outcome &out) {

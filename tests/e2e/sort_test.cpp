@@ -77,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"FloatTextAfterIntegerAsDoubles", FN_SORT, {"1e3", 999, "0.5"}, {}, {"0.5", 999, "1e3"}},
         SortCase{"NumbersBeforeWordsAsTheirTexts", FN_SORT, {10, "abc", 9, 2.5, "-x"}, {},
                  {"-x", 2.5, 9, 10, "abc"}},
+        // The word falls between the numbers' texts '1' and '2', which are
+        // made side by side: each must end where it ends.
+        SortCase{"NumberTextsInterleaveWithAWord", FN_SORT, {1, 2, "1!"}, {}, {1, "1!", 2}},
         SortCase{"NegativeZeroTiesWithZeroByRow", FN_SORT, {{0.0, "a"}, {-0.0, "b"}, {-1.0, "c"}}, {},
                  {{-1.0, "c"}, {0.0, "a"}, {-0.0, "b"}}},
         SortCase{"IntegerFormWinsOverDisagreeingDouble", FN_SORT,

@@ -10,10 +10,12 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "convert/convert.h"
 #include "core/exports.h"
 #include "extender_session.h"
 #include "functions/sort.h"
@@ -402,6 +404,10 @@ TEST_F(SortKeysTest, ClassifiesOnlyProvablyTotalOrders)
 
 enum class Column { Integers, WideIntegers, Floats, Texts, NumbersAndWords, WordsAndNumbers };
 
+// A range may start this far into a large array: its rows then cross 2^24,
+// so that keys of equal value differ in every byte of their rows.
+constexpr DWORD HIGH_FIRST_ROW = (DWORD{1} << 24) - 128;
+
 // A random column of a total order, its keys in row order (as the
 // gathering leaves them) over rows with gaps where keyless rows stood.
 // Few distinct values, so that ties by row are everywhere.
@@ -412,7 +418,7 @@ public:
     std::vector<SortKey> Make(Column column, DWORD nKeys)
     {
         std::vector<SortKey> keys;
-        DWORD dwRow = rng() % 3;
+        DWORD dwRow = (rng() % 4 ? 0 : HIGH_FIRST_ROW) + rng() % 3;
         const int nDistinct = 1 + static_cast<int>(rng() % (nKeys + 1));
         for (DWORD n = 0; n < nKeys; ++n, dwRow += 1 + rng() % 2)
             keys.push_back(Key(column, dwRow, nDistinct));
@@ -558,6 +564,33 @@ INSTANTIATE_TEST_SUITE_P(
                     ColumnCase{Column::NumbersAndWords, ORDER_NUMBERS_FIRST, "NumbersAndWords"},
                     ColumnCase{Column::WordsAndNumbers, ORDER_WORDS_FIRST, "WordsAndNumbers"}),
     [](const testing::TestParamInfo<ColumnCase> &info) { return info.param.lpszName; });
+
+// A run of one value as long as the radix sort's spare space, or one
+// record shorter or longer: only the runs that fit are sorted through it.
+// The value stands apart from all others, so its records are one bucket
+// of the first split, which is then sorted by row as one run.
+TEST_F(FastSortTest, GiveTheQuickSortsArrangementForRunsAroundTheSpareSpacesSize)
+{
+    constexpr DWORD KEYS = 1000;
+    constexpr DWORD SPARE = KEYS / RADIX_SPARE_SHARE;
+    std::mt19937 rng(3);
+    for (DWORD dwRun : {SPARE - 1, SPARE, SPARE + 1}) {
+        std::vector<DWORD> rows(KEYS);
+        std::iota(rows.begin(), rows.end(), 0u);
+        std::shuffle(rows.begin(), rows.end(), rng);
+        std::vector<bool> inRun(KEYS, false);
+        for (DWORD n = 0; n < dwRun; ++n) inRun[rows[n]] = true;
+        std::vector<SortKey> ints, floats;
+        for (DWORD r = 0; r < KEYS; ++r) {
+            const LONG l = inRun[r] ? 0 : 100000000 + static_cast<LONG>(r) * 1000;
+            ints.push_back(Integer(r, l));
+            floats.push_back(Floating(r, l));
+        }
+        SCOPED_TRACE(dwRun);
+        ExpectSameAsQuickSort(ints, ORDER_INTEGER, 0);
+        ExpectSameAsQuickSort(floats, ORDER_FLOAT, 0);
+    }
+}
 
 // The arrangements the benchmarks time, through both ways of sorting.
 TEST_F(FastSortTest, GiveTheQuickSortsArrangementOnEveryBenchmarkArrangement)
@@ -705,20 +738,37 @@ protected:
     refhost::Host host;
 };
 
+// The text a key made from its number must carry: the integer form's when
+// it has one, else the floating form's, as the conversions write them.
+std::string NumberText(const SortKey &key)
+{
+    CHAR szText[std::max(LONG_TEXT_SIZE, DOUBLE_TEXT_SIZE)];
+    if (key.fType & WV_INT)
+        LongToString(key.lValue, szText);
+    else
+        DoubleToString(key.dValue, szText);
+    return szText;
+}
+
 // Sorted the extender's way and by the plain quicksort, the usable keys
 // of every column must come out record for record alike. The gathering
 // gives the keys their forms, so parsed texts, passes that stopped early,
-// keyless rows and wide texts take part as a real call makes them.
+// keyless rows and wide texts take part as a real call makes them. Both
+// sorts take the gathered keys as they are, so the texts made for numbers
+// are checked on their own: each must read as its number, whole, however
+// many share a text block.
 TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
 {
     constexpr int TRIALS = 3000;
     ElementMaker maker(20240611);
     int nSeen[ORDER_WORDS_FIRST + 1] = {};
+    long nNumberTexts = 0;
     for (int nTrial = 0; nTrial < TRIALS; ++nTrial) {
         const DWORD dwRows = maker.Size();
-        const std::vector<Element> kinds = maker.Column(dwRows);
-        const refhost::ArrayHandle hArray = host.NewArray(
-            {dwRows}, [&](const refhost::Subscript &sub) { return maker.Make(kinds[sub.dwIndex[0]]); });
+        std::vector<refhost::Value> elements;
+        for (Element kind : maker.Column(dwRows)) elements.push_back(maker.Make(kind));
+        const refhost::ArrayHandle hArray =
+            host.NewArray({dwRows}, [&](const refhost::Subscript &sub) { return elements[sub.dwIndex[0]]; });
         WilValue vvArray = refhost::Across<WilValue>(host.ToRecord(refhost::Value(hArray)));
         SortKey *lpKeys = nullptr;
         LONG nUsable = 0;
@@ -726,6 +776,12 @@ TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
         ASSERT_EQ(Context()->nError, 0) << "trial " << nTrial;
         const LONG bCaseBlind = nTrial % 2;
         const std::vector<SortKey> keys(lpKeys, lpKeys + nUsable);
+        for (const SortKey &key : keys) {
+            if (!(key.fType & WV_STRING) || (elements[key.dwRow].fType & WV_STRING)) continue;
+            ASSERT_STREQ(key.lpString, NumberText(key).c_str())
+                << "trial " << nTrial << ", row " << key.dwRow;
+            ++nNumberTexts;
+        }
         if (nUsable >= 2) ++nSeen[ClassifyKeys(keys.data(), nUsable, bCaseBlind)];
 
         std::vector<SortKey> expected = keys;
@@ -743,27 +799,33 @@ TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
     // Every way of sorting was taken, so every one was compared.
     for (int order = ORDER_MIXED; order <= ORDER_WORDS_FIRST; ++order)
         EXPECT_GT(nSeen[order], 0) << "class " << order << " never came up";
+    EXPECT_GT(nNumberTexts, 0) << "no key needed a text made from its number";
 }
 
 #ifndef _WIN32
-// The radix sort takes one call block the size of the key block and
-// nothing else; the comparison sorts take nothing at all.
-TEST_F(FastSortTest, AllocateAtMostOneBlockOfTheKeyBlocksSize)
+// The radix sort of many numbers takes one call block, a fifth of the key
+// block, and nothing else; the comparison sorts take nothing at all.
+TEST_F(FastSortTest, RadixTakesOneBlockOfAFifthOfTheKeyBlock)
 {
     constexpr LONG KEYS = 1000;
-    std::vector<SortKey> ints, words;
+    std::vector<SortKey> ints, floats, words;
     for (DWORD r = 0; r < KEYS; ++r) {
-        ints.push_back(Integer(r, static_cast<LONG>((r * 7919) % 613)));
-        words.push_back(Text(r, std::to_string((r * 7919) % 613)));
-        words.back().fType = WV_STRING;
+        const LONG l = static_cast<LONG>((r * 7919) % 613);
+        ints.push_back(Integer(r, l));
+        floats.push_back(Floating(r, l / 4.0));
+        words.push_back(Text(r, std::to_string(l)));
     }
-    platform::ResetAllocations();
-    const size_t nBefore = platform::LiveBytes();
-    SortConsistentKeys(Context(), ints.data(), KEYS, ORDER_INTEGER, 0);
-    EXPECT_EQ(platform::AllocationCount(), 1);
-    EXPECT_LE(platform::PeakBytes() - nBefore, KEYS * sizeof(SortKey) + 64);
+    for (const auto &[column, order] : {std::pair{ints, ORDER_INTEGER}, std::pair{floats, ORDER_FLOAT}}) {
+        std::vector<SortKey> keys = column;
+        platform::ResetAllocations();
+        const size_t nBefore = platform::LiveBytes();
+        SortConsistentKeys(Context(), keys.data(), KEYS, order, 0);
+        EXPECT_EQ(platform::AllocationCount(), 1) << "class " << order;
+        EXPECT_LE(platform::PeakBytes() - nBefore, KEYS / RADIX_SPARE_SHARE * sizeof(SortKey) + 64)
+            << "class " << order;
+        FreeMemChain(Context());
+    }
 
-    FreeMemChain(Context());
     platform::ResetAllocations();
     SortConsistentKeys(Context(), words.data(), KEYS, ORDER_TEXT, 0);
     SortConsistentKeys(Context(), ints.data(), RADIX_MIN_KEYS - 1, ORDER_INTEGER, 0);
