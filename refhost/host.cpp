@@ -78,6 +78,13 @@ bool IsEmptyVariant(const VARIANT &var)
 
 bool HasText(DWORD fType) { return (fType & (WV_STRING | WV_UNICODE)) != 0; }
 
+// The texts of two values with the same flags: the other forms are compared
+// as record bytes, where a NaN equals itself.
+bool SameText(const Value &a, const Value &b)
+{
+    return a.fType & WV_UNICODE ? a.wsText == b.wsText : a.sText == b.sText;
+}
+
 // The number of elements of a shape, or false when it exceeds nLimit. Every
 // size in use is at least 1, so the running product only grows.
 bool CountElements(const DWORD dwDim[], int nDims, std::uint64_t nLimit, std::uint64_t *lpCount)
@@ -298,7 +305,7 @@ Outcome Host::CallWith(LONG nCode, const std::vector<Value> &args)
 
     bool bIntact = !nArgs || std::memcmp(before.data(), records.data(), before.size()) == 0;
     for (std::size_t i = 0; bIntact && i < nArgs; ++i)
-        if (HasText(args[i].fType)) bIntact = FromRecord(records[i]) == args[i];
+        if (HasText(args[i].fType)) bIntact = SameText(FromRecord(records[i]), args[i]);
     current.bArgumentsIntact = bIntact;
     ReleaseStringSpace();
     return current;

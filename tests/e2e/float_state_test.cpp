@@ -4,6 +4,7 @@
 // the host, and the host finds its own modes in each of its callbacks and
 // after each return.
 #include "e2e/harness.h"
+#include "support/float_states.h"
 
 #include <cmath>
 #include <cstdint>
@@ -26,34 +27,13 @@ using refhost::Nested;
 using refhost::Outcome;
 using refhost::Subscript;
 using refhost::Value;
+using float_states::EXTENDERS_MODES;
+using float_states::StateCase;
 
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
-
-// Round to nearest with every exception masked and subnormals kept: the
-// modes the conversions are written for, and the extender's own.
-constexpr FloatState EXTENDERS_MODES = {0x1F80, 0x027F};
-
-struct StateCase {
-    const char *lpszName;
-    FloatState state;
-};
-
-void PrintTo(const StateCase &c, std::ostream *lpOut) { *lpOut << c.lpszName << " (" << c.state << ')'; }
-
-// Invalid operation, division by zero and overflow unmasked is what
-// programs of some Windows toolchains run with; the rest change rounding or
-// flush subnormals. The x87 words matter only on 32-bit x86.
-const StateCase STATES[] = {
-    {"ExceptionsUnmasked", {0x1900, 0x1332}},
-    {"RoundingUp", {0x5F80, 0x0A7F}},
-    {"RoundingDown", {0x3F80, 0x067F}},
-    {"RoundingTowardZero", {0x7F80, 0x0E7F}},
-    {"SubnormalsFlushed", {0x9FC0, 0x027F}},
-    {"ExtendedX87Precision", {0x1F80, 0x037F}},
-};
 
 // A value's flags and the exact bits of every form they announce, so that
 // NaNs and signed zeros compare as what they are.
@@ -187,7 +167,7 @@ TEST_P(FloatStateTest, AVariantIsReleasedInTheHostsModes)
     EXPECT_EQ(host.Terminate(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, FloatStateTest, testing::ValuesIn(STATES),
+INSTANTIATE_TEST_SUITE_P(States, FloatStateTest, testing::ValuesIn(float_states::HostStates),
                          [](const testing::TestParamInfo<StateCase> &info) { return info.param.lpszName; });
 
 }  // namespace

@@ -16,20 +16,6 @@ namespace harness {
 
 namespace {
 
-struct TextEntry {
-    LONG nId;
-    const char *lpszText;
-};
-
-// The module's string table, from the same source the extender is built from.
-constexpr TextEntry Texts[] = {
-#define TESSERA_NAMED(name, id, text) {id, text},
-#define TESSERA_TEXT(id, text) {id, text},
-#include "texts.inc"
-#undef TESSERA_NAMED
-#undef TESSERA_TEXT
-};
-
 #ifdef _WIN32
 // The DLL takes its memory with GlobalAlloc and gives it back with
 // GlobalFree; the test program counts both by taking the DLL's import slots
@@ -121,23 +107,6 @@ const refhost::ExtenderModule &Extender()
         refhost::ExtenderModule::Linked(WILExtender2, WILExtenderQuery);
 #endif
     return module;
-}
-
-std::string MessageText(LONG nId, const std::string &sParam)
-{
-    for (const TextEntry &entry : Texts) {
-        if (entry.nId != nId) continue;
-        std::string sText = entry.lpszText;
-        if (std::size_t n = sText.find("%s"); n != std::string::npos) sText.replace(n, 2, sParam);
-        return sText;
-    }
-    return "";
-}
-
-std::string HostFailureText(LONG nBase, LONG nLimit, LONG nStatus)
-{
-    return MessageText(nBase + (nStatus >= 1 && nStatus <= nLimit ? nStatus : 1),
-                       std::to_string(nStatus));
 }
 
 refhost::Value AllForms(LONG l, double d, const char *lpszText)

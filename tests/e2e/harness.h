@@ -9,6 +9,7 @@
 #include <string>
 
 #include "refhost/refhost.h"
+#include "support/message_texts.h"
 
 namespace harness {
 
@@ -40,12 +41,9 @@ const refhost::ExtenderModule &Extender();
 // the native shared object the build made.
 std::string LibraryPath();
 
-// The text of a string-table message with its "%s" replaced by sParam, as
-// the host receives it; "" for an id without a text.
-std::string MessageText(LONG nId, const std::string &sParam = "");
-// The message a failed host request of a family reaches the host with: the
-// family's own message for statuses 1 to nLimit, its plain one otherwise.
-std::string HostFailureText(LONG nBase, LONG nLimit, LONG nStatus);
+// The texts a failed call hands the host (tests/support/message_texts.h).
+using message_texts::HostFailureText;
+using message_texts::MessageText;
 
 // A value with an integer, a floating and a text form at once.
 refhost::Value AllForms(LONG l, double d, const char *lpszText);

@@ -63,13 +63,15 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"abc", "abcd", false, false}, MatchCase{"x", 0, false, false},
                     MatchCase{"x", 0.0, false, false}, MatchCase{"", "", true, true}));
 
-// A double with no text meets only doubles and texts that read as one.
+// A double with no text meets only doubles and texts that read as one; a
+// NaN beside a text leaves the text to meet.
 INSTANTIATE_TEST_SUITE_P(
     SoughtDouble, MatchCases,
     testing::Values(MatchCase{5.0, 5.0, true, true}, MatchCase{5.0, "5", true, true},
                     MatchCase{5.0, "5.0", true, true}, MatchCase{5.0, 5, false, false},
                     MatchCase{-0.0, 0.0, true, true}, MatchCase{2.5, "2.50", true, true},
-                    MatchCase{NAN_VALUE, NAN_VALUE, false, false}, MatchCase{NAN_VALUE, "x", false, false}));
+                    MatchCase{NAN_VALUE, NAN_VALUE, false, false}, MatchCase{NAN_VALUE, "x", false, false},
+                    MatchCase{AllForms(3, NAN_VALUE, "x"), "X", false, true}));
 
 // An element is met by the first of its forms that the sought value shares.
 INSTANTIATE_TEST_SUITE_P(ElementForms, MatchCases,
