@@ -93,12 +93,13 @@ CommandLine ParseCommandLine(int argc, char **argv)
 
 enum class Input { Line, Interrupted, End };
 
-// One line from the terminal; Ctrl-C drops what was typed of it.
+// One line from the terminal; Ctrl-C drops what was typed of it. The caller
+// clears the interrupt before it shows the prompt, so that a Ctrl-C pressed
+// once the prompt is up counts even when it comes before the read waits.
 Input ReadLine(std::string *lpsLine)
 {
-    tessera::ClearInterrupt();
     tessera::CatchInterrupts(true);
-    const bool bRead = static_cast<bool>(std::getline(std::cin, *lpsLine));
+    const bool bRead = !tessera::Interrupted() && static_cast<bool>(std::getline(std::cin, *lpsLine));
     tessera::CatchInterrupts(false);
     if (tessera::Interrupted()) {
         std::cin.clear();
@@ -149,6 +150,7 @@ int RunPrompt(Session &session)
     std::string sSource;
     std::string sLine;
     for (;;) {
+        tessera::ClearInterrupt();
         std::cout << (sSource.empty() ? szPrompt : szContinue) << std::flush;
         Input input = ReadLine(&sLine);
         if (input == Input::End) break;
