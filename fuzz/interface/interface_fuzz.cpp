@@ -101,7 +101,7 @@ std::string Shown(const Expectation &e)
 
 // What one call did, kept for the report of a finding.
 struct CallRecord {
-    const CallSpec *lpSpec;
+    const CallPlan *lpPlan;
     std::vector<Value> args;
 };
 
@@ -124,7 +124,7 @@ public:
             return WithInterface(scenario.elements[n++]);
         }));
         hNewest = arrays[0];
-        for (const CallSpec &call : scenario.calls) Call(call);
+        for (const CallPlan &call : scenario.calls) Call(call);
         for (ArrayHandle h : arrays) host.FreeArray(h);
         if (lpUnknown->References() != 0) Finding("a VARIANT reference was kept");
         if (host.Terminate() != 1) Finding("termination did not answer 1");
@@ -142,7 +142,7 @@ private:
     ArrayHandle ArrayOf(ArraySource source) const { return source == ArraySource::Newest ? hNewest : arrays[0]; }
 
     // Integer edges follow the array argument 1 names, or the built array.
-    std::vector<Value> Arguments(const CallSpec &call) const
+    std::vector<Value> Arguments(const CallPlan &call) const
     {
         ArrayHandle hBase = arrays[0];
         if (!call.args.empty() && call.args[0].kind == Argument::Kind::Array) hBase = ArrayOf(call.args[0].array);
@@ -160,9 +160,9 @@ private:
 
     // One call: the model's outcomes from the arrays before it, the call
     // with its faults planned, then every check on what came back.
-    void Call(const CallSpec &spec)
+    void Call(const CallPlan &plan)
     {
-        calls.push_back({&spec, Arguments(spec)});
+        calls.push_back({&plan, Arguments(plan)});
         const std::vector<Value> &args = calls.back().args;
         std::vector<ArrayContents> before;
         for (ArrayHandle h : arrays) before.push_back(host.Contents(h));
@@ -170,7 +170,7 @@ private:
                                     ? arrays.end()
                                     : std::find(arrays.begin(), arrays.end(), args[0].hArray);
         const ArrayContents *lpArgument = itArgument == arrays.end() ? nullptr : &before[itArgument - arrays.begin()];
-        const CallView view = {spec.lpEntry, &args, lpArgument, MAX_ELEMENTS, spec.nLongerTexts,
+        const CallView view = {plan.lpEntry, &args, lpArgument, MAX_ELEMENTS, plan.nLongerTexts,
                                nFunctionEntries, nOtherEntries};
         expected = Expect(view);
 
@@ -178,22 +178,22 @@ private:
         const long nLive = host.LiveArrays();
         const long nAllocations = platform::AllocationCount();
         host.ResetLog();
-        for (const RequestFault &fault : spec.faults) host.FailRequest(fault.kind, fault.nNth, fault.nStatus, fault.nCount);
-        platform::FailAllocationAt(spec.nFailAllocation);
-        host.LengthenTextsOnReread(spec.nLongerTexts);
-        if (spec.nHostState != THREAD_STATE) host.RunCallsIn(float_states::HostStates[spec.nHostState].state);
-        out = host.CallWith(spec.nCode, args);
+        for (const RequestFault &fault : plan.faults) host.FailRequest(fault.kind, fault.nNth, fault.nStatus, fault.nCount);
+        platform::FailAllocationAt(plan.nFailAllocation);
+        host.LengthenTextsOnReread(plan.nLongerTexts);
+        if (plan.nHostState != THREAD_STATE) host.RunCallsIn(float_states::HostStates[plan.nHostState].state);
+        out = host.CallWith(plan.nCode, args);
         const refhost::FloatChecks floatChecks = host.FloatStateChecks();
         host.RunCallsInThreadState();
         host.LengthenTextsOnReread(0);
         platform::FailAllocationAt(0);
         host.ClearFaults();
         fired = host.FiredFaults();
-        bAllocationFailed = spec.nFailAllocation != 0 && platform::AllocationCount() - nAllocations >= spec.nFailAllocation;
+        bAllocationFailed = plan.nFailAllocation != 0 && platform::AllocationCount() - nAllocations >= plan.nFailAllocation;
         bOutcomeKnown = true;
 
         CheckCallback();
-        if (spec.nHostState != THREAD_STATE && floatChecks.nMismatches != 0) {
+        if (plan.nHostState != THREAD_STATE && floatChecks.nMismatches != 0) {
             std::ostringstream os;
             os << "the host found another floating-point state in a callback or after the return: "
                << floatChecks.firstMismatch;
@@ -205,7 +205,7 @@ private:
         for (ArrayHandle h : arrays) after.push_back(host.Contents(h));
         result.reset();
         if (out.nKind == KIND_RESULT && out.hArray) result = host.Contents(out.hArray);
-        CheckArguments(spec, args, lpArgument ? itArgument - arrays.begin() : -1, before);
+        CheckArguments(plan, args, lpArgument ? itArgument - arrays.begin() : -1, before);
         const bool bFaulted = bAllocationFailed || std::any_of(fired.begin(), fired.end(), [](const LoggedRequest &r) {
                                   return r.kind != RequestKind::Free;
                               });
@@ -254,10 +254,10 @@ private:
     // Every array the call did not clear is as it was; the one ArrayClear
     // works on has a first run of its positions cleared, all of them on
     // success, and nothing else changed.
-    void CheckArguments(const CallSpec &spec, const std::vector<Value> &args, std::ptrdiff_t nArgument,
+    void CheckArguments(const CallPlan &plan, const std::vector<Value> &args, std::ptrdiff_t nArgument,
                         const std::vector<ArrayContents> &before) const
     {
-        const bool bClear = spec.lpEntry && spec.lpEntry->sName == "arrayclear";
+        const bool bClear = plan.lpEntry && plan.lpEntry->sName == "arrayclear";
         for (std::size_t n = 0; n < before.size(); ++n) {
             if (bClear && static_cast<std::ptrdiff_t>(n) == nArgument) CheckCleared(args, before[n], after[n]);
             else if (!SameContents(after[n], before[n])) Finding("an argument array changed", &after[n]);
@@ -361,14 +361,14 @@ private:
         std::ostringstream os;
         os << "built " << Shown(built) << '\n';
         for (const CallRecord &record : calls) {
-            const CallSpec &spec = *record.lpSpec;
-            os << "call of code " << spec.nCode << " (" << (spec.lpEntry ? spec.lpEntry->sName : "no entry") << ")";
+            const CallPlan &plan = *record.lpPlan;
+            os << "call of code " << plan.nCode << " (" << (plan.lpEntry ? plan.lpEntry->sName : "no entry") << ")";
             for (const Value &arg : record.args) os << ", " << arg;
-            for (const RequestFault &fault : spec.faults)
+            for (const RequestFault &fault : plan.faults)
                 os << "; fail " << fault.kind << " #" << fault.nNth << " x" << fault.nCount << " with " << fault.nStatus;
-            if (spec.nFailAllocation) os << "; fail allocation #" << spec.nFailAllocation;
-            if (spec.nLongerTexts) os << "; texts read again grow by " << spec.nLongerTexts;
-            if (spec.nHostState != THREAD_STATE) os << "; in the host state " << float_states::HostStates[spec.nHostState].lpszName;
+            if (plan.nFailAllocation) os << "; fail allocation #" << plan.nFailAllocation;
+            if (plan.nLongerTexts) os << "; texts read again grow by " << plan.nLongerTexts;
+            if (plan.nHostState != THREAD_STATE) os << "; in the host state " << float_states::HostStates[plan.nHostState].lpszName;
             os << '\n';
         }
         if (bOutcomeKnown) {

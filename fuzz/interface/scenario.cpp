@@ -436,9 +436,9 @@ RequestFault DecodeFault(Reader &in)
 // The entry, or a code without one, or an entry's code with bits above
 // the low 16 set. A 0 byte, as past the input's end, picks the second
 // entry: the first, the version, needs no array.
-CallSpec DecodeCall(Reader &in, const std::vector<FunctionEntry> &table)
+CallPlan DecodeCall(Reader &in, const std::vector<FunctionEntry> &table)
 {
-    CallSpec call{0, nullptr, {}, {}, 0, 0, THREAD_STATE};
+    CallPlan call{0, nullptr, {}, {}, 0, 0, THREAD_STATE};
     const std::size_t nChoice = (in.Byte() + 1u) % (table.size() + 2);
     if (nChoice < table.size()) {
         call.lpEntry = &table[nChoice];

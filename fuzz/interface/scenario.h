@@ -69,7 +69,7 @@ struct RequestFault {
 // of float_states::HostStates.
 constexpr int THREAD_STATE = -1;
 
-struct CallSpec {
+struct CallPlan {
     LONG nCode;                          // as handed to WILExtender2
     const FunctionEntry *lpEntry;        // null for a code without an entry
     std::vector<Argument> args;
@@ -82,7 +82,7 @@ struct CallSpec {
 struct Scenario {
     std::vector<DWORD> dims;
     std::vector<refhost::Value> elements;  // in walk order, the last index fastest
-    std::vector<CallSpec> calls;
+    std::vector<CallPlan> calls;
 };
 
 // The most elements an array of the fuzzer's host may have: enough for
