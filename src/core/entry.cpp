@@ -147,7 +147,7 @@ extern "C" LONG TESSERA_STDCALL WILExtender2(DWORD, DWORD, DWORD dwHostParam, DW
         // The host's services and result callback reach the guard through
         // the context, and only for the length of this call.
         auto *lpContext = static_cast<ExtenderContext *>(*lppContext);
-        lpContext->lpFloatGuard = &guard;
+        lpContext->lpFloatGuard = guard.Switched() ? &guard : nullptr;
         const LONG nReturn = CallScriptFunction(lpContext, nCode, dwHostParam, lpfnResult,
                                                 lpHostServices, static_cast<WilValue *>(lpData),
                                                 nData, lpvvError);

@@ -61,13 +61,16 @@ public:
     FloatGuard(const FloatGuard &) = delete;
     FloatGuard &operator=(const FloatGuard &) = delete;
 
+    // Whether the entry runs in modes other than the host's.
+    bool Switched() const { return bSwitched; }
+
     // Runs one call into the host in the host's state. What the host leaves
     // on return (flags it raised, modes it chose) becomes its state to give
     // back later; the extender's modes are loaded again for the rest.
+    // Called only on a guard that switched.
     template <typename Call>
     LONG CallHost(Call &&call)
     {
-        if (!bSwitched) return call();
         LoadHostState();
         const LONG nStatus = call();
         SaveHostState();
@@ -113,8 +116,10 @@ private:
     bool bSwitched;
 };
 
-// A call into the host through the guard of the entry that is running; a
-// context outside an entry (tests of single routines) calls straight.
+// A call into the host through the guard of the entry that is running,
+// which the context holds only when that guard switched modes; otherwise
+// (the host already in the extender's modes, or a test of a single
+// routine) the call goes straight, at the cost of one test per request.
 template <typename Call>
 LONG CallHost(const ExtenderContext *lpContext, Call &&call)
 {
