@@ -22,7 +22,8 @@ inline void PrintTo(const StateCase &c, std::ostream *lpOut) { *lpOut << c.lpszN
 
 // Invalid operation, division by zero and overflow unmasked is what
 // programs of some Windows toolchains run with; the rest change rounding or
-// flush subnormals. The x87 words matter only on 32-bit x86.
+// flush subnormals, flush-to-zero and denormals-are-zero also each alone.
+// The x87 words matter only on 32-bit x86.
 inline constexpr StateCase HostStates[] = {
     {"ExceptionsUnmasked", {0x1900, 0x1332}},
     {"RoundingUp", {0x5F80, 0x0A7F}},
@@ -30,6 +31,8 @@ inline constexpr StateCase HostStates[] = {
     {"RoundingTowardZero", {0x7F80, 0x0E7F}},
     {"SubnormalsFlushed", {0x9FC0, 0x027F}},
     {"ExtendedX87Precision", {0x1F80, 0x037F}},
+    {"FlushToZeroAlone", {0x9F80, 0x027F}},
+    {"DenormalsAreZeroAlone", {0x1FC0, 0x027F}},
 };
 
 }  // namespace float_states

@@ -808,6 +808,8 @@ TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
 TEST_F(FastSortTest, RadixTakesOneBlockOfAFifthOfTheKeyBlock)
 {
     constexpr LONG KEYS = 1000;
+    // A fifth of the keys, written out so that a wrong share fails.
+    constexpr std::size_t SPARE_KEYS = 200;
     std::vector<SortKey> ints, floats, words;
     for (DWORD r = 0; r < KEYS; ++r) {
         const LONG l = static_cast<LONG>((r * 7919) % 613);
@@ -821,7 +823,7 @@ TEST_F(FastSortTest, RadixTakesOneBlockOfAFifthOfTheKeyBlock)
         const size_t nBefore = platform::LiveBytes();
         SortConsistentKeys(Context(), keys.data(), KEYS, order, 0);
         EXPECT_EQ(platform::AllocationCount(), 1) << "class " << order;
-        EXPECT_LE(platform::PeakBytes() - nBefore, KEYS / RADIX_SPARE_SHARE * sizeof(SortKey) + 64)
+        EXPECT_LE(platform::PeakBytes() - nBefore, SPARE_KEYS * sizeof(SortKey) + 64)
             << "class " << order;
         FreeMemChain(Context());
     }
