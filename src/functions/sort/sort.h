@@ -26,7 +26,9 @@ enum KeyOrder : LONG {
 LONG Key1GreaterThanKey2(const SortKey *lpKey1, const SortKey *lpKey2, LONG bCaseBlind);
 
 // The middle-pivot quicksort over records nLow to nHigh
-// inclusive; its steps settle the arrangement of a cyclic order.
+// inclusive; its steps settle the arrangement of a cyclic order. A
+// subrange of a provably total order is finished by the fast sort in
+// place, which gives the same arrangement.
 void QuickSort(SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind);
 
 // Numbers and words meet as texts, so the case switch takes part.
@@ -45,7 +47,9 @@ constexpr DWORD RADIX_SPARE_SHARE = 5;
 // Key1GreaterThanKey2, trusting that proof. A total order has one
 // arrangement only, reached in n log n at worst; for numbers of many keys
 // by a radix sort of value and row, with one call block of a fifth of the
-// key block's size. ORDER_MAY_BE_CYCLIC takes QuickSort.
+// key block's size. ORDER_MAY_BE_CYCLIC takes QuickSort. With no
+// context the sort takes no memory and cannot fail: QuickSort hands its
+// totally ordered subranges over so.
 void SortByProvenOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, KeyOrder order,
                        LONG bCaseBlind);
 
