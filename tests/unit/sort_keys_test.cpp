@@ -588,10 +588,11 @@ INSTANTIATE_TEST_SUITE_P(
 // A run of one value as long as the radix sort's spare space, or one
 // record shorter or longer: only the runs that fit are sorted through it.
 // The value stands apart from all others, so its records are one bucket
-// of the first split, which is then sorted by row as one run.
+// of the first split, which is then sorted by row as one run. The block is
+// too large for a spare space as large as itself.
 TEST_F(FastSortTest, GiveTheQuickSortsArrangementForRunsAroundTheSpareSpacesSize)
 {
-    constexpr DWORD KEYS = 1000;
+    constexpr DWORD KEYS = 100000;
     constexpr DWORD SPARE = KEYS / RADIX_SPARE_SHARE;
     std::mt19937 rng(3);
     for (DWORD dwRun : {SPARE - 1, SPARE, SPARE + 1}) {
@@ -908,29 +909,41 @@ TEST_F(FastSortTest, QuickSortAroundTheHandOffThresholdKeepsTheStepsArrangement)
 }
 
 #ifndef _WIN32
-// The radix sort of many numbers takes one call block, a fifth of the key
-// block, and nothing else; the comparison sorts take nothing at all.
+// The radix sort of many numbers takes one call block and nothing else: as
+// large as the key block up to 65536 keys, a fifth of it above; the
+// comparison sorts take nothing at all.
 TEST_F(FastSortTest, RadixTakesOneBlockOfAFifthOfTheKeyBlock)
 {
+    struct Case {
+        LONG nKeys;
+        size_t nSpareKeys;
+    };
+    for (const Case c : {Case{1000, 1000}, Case{65536, 65536}, Case{65537, 13107}, Case{100000, 20000}}) {
+        std::vector<SortKey> ints, floats;
+        for (DWORD r = 0; r < static_cast<DWORD>(c.nKeys); ++r) {
+            const LONG l = static_cast<LONG>((r * 7919) % 613);
+            ints.push_back(Integer(r, l));
+            floats.push_back(Floating(r, l / 4.0));
+        }
+        for (const auto &[column, order] : {std::pair{ints, ORDER_INTEGER}, std::pair{floats, ORDER_FLOAT}}) {
+            std::vector<SortKey> keys = column;
+            platform::ResetAllocations();
+            const size_t nBefore = platform::LiveBytes();
+            SortByProvenOrder(Context(), keys.data(), c.nKeys, order, 0);
+            EXPECT_EQ(platform::AllocationCount(), 1) << c.nKeys << " keys, class " << order;
+            EXPECT_LE(platform::PeakBytes() - nBefore, c.nSpareKeys * sizeof(SortKey) + 64)
+                << c.nKeys << " keys, class " << order;
+            FreeMemChain(Context());
+        }
+    }
+
     constexpr LONG KEYS = 1000;
-    std::vector<SortKey> ints, floats, words;
+    std::vector<SortKey> ints, words;
     for (DWORD r = 0; r < KEYS; ++r) {
         const LONG l = static_cast<LONG>((r * 7919) % 613);
         ints.push_back(Integer(r, l));
-        floats.push_back(Floating(r, l / 4.0));
         words.push_back(Text(r, std::to_string(l)));
     }
-    for (const auto &[column, order] : {std::pair{ints, ORDER_INTEGER}, std::pair{floats, ORDER_FLOAT}}) {
-        std::vector<SortKey> keys = column;
-        platform::ResetAllocations();
-        const size_t nBefore = platform::LiveBytes();
-        SortByProvenOrder(Context(), keys.data(), KEYS, order, 0);
-        EXPECT_EQ(platform::AllocationCount(), 1) << "class " << order;
-        EXPECT_LE(platform::PeakBytes() - nBefore, KEYS / RADIX_SPARE_SHARE * sizeof(SortKey) + 64)
-            << "class " << order;
-        FreeMemChain(Context());
-    }
-
     platform::ResetAllocations();
     SortByProvenOrder(Context(), words.data(), KEYS, ORDER_TEXT, 0);
     SortByProvenOrder(Context(), ints.data(), RADIX_MIN_KEYS - 1, ORDER_INTEGER, 0);
