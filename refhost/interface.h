@@ -198,8 +198,8 @@ static_assert(sizeof(CommandExt) == 56 && offsetof(CommandExt, dwArgTypes) == 8 
               offsetof(CommandExt, bMinArgs) == 16 && offsetof(CommandExt, bOptArgs) == 17 &&
               offsetof(CommandExt, wNameLen) == 20 && offsetof(CommandExt, szName) == 22);
 
-// Kinds of an enumerated entry: the host calls a script function; it counts
-// the other kind but offers it to no script.
+// Kinds of an enumerated entry: a script function, and the other kind,
+// which TesseraVersion counts apart.
 enum : LONG {
     ENTRY_FUNCTION = 2,
     ENTRY_OTHER = 3,

@@ -53,6 +53,7 @@ protected:
         host.ReleaseStringSpace();
     }
 
+    // The suite's context, for a test that passes it on by address.
     static ExtenderContext *Context() { return static_cast<ExtenderContext *>(lpSlot); }
 
     // Readies the call again with array services of the test's own in
@@ -71,6 +72,7 @@ protected:
         ctx.nErrorKind = nKind;
         std::strcpy(ctx.szErrorParam, lpszParam);
     }
+    // Expects the error in all three of its fields.
     void ExpectError(LONG nError, LONG nKind, const char *lpszParam) const
     {
         EXPECT_EQ(ctx.nError, nError);
