@@ -19,6 +19,11 @@ namespace interface_fuzz {
 
 namespace {
 
+using refhost::ARG_ARRAY;
+using refhost::ARG_INTEGER;
+using refhost::ARG_STRING;
+using refhost::ARG_TYPE_BITS;
+using refhost::ARG_TYPE_MASK;
 using refhost::RequestKind;
 using refhost::Value;
 
@@ -444,7 +449,7 @@ RequestFault DecodeFault(Reader &in)
 // entry: the first, the version, needs no array.
 CallPlan DecodeCall(Reader &in, const std::vector<FunctionEntry> &table)
 {
-    CallPlan call{0, nullptr, {}, {}, 0, 0, THREAD_STATE, 0, EXTENDERS_STATE};
+    CallPlan call{0, nullptr, {}, {}, 0, 0, THREAD_STATE, 0, EXTENDER_STATE_INDEX};
     const std::size_t nChoice = (in.Byte() + 1u) % (table.size() + 2);
     if (nChoice < table.size()) {
         call.lpEntry = &table[nChoice];
@@ -458,7 +463,7 @@ CallPlan DecodeCall(Reader &in, const std::vector<FunctionEntry> &table)
     if (call.lpEntry) {
         const int nArgs = call.lpEntry->nMinArgs + in.Byte() % (call.lpEntry->nOptArgs + 1);
         for (int k = 0; k < nArgs; ++k)
-            call.args.push_back(DecodeArgument(in, call.lpEntry->dwArgTypes >> (ARG_TYPE_BITS * k) & 0xF));
+            call.args.push_back(DecodeArgument(in, call.lpEntry->dwArgTypes >> (ARG_TYPE_BITS * k) & ARG_TYPE_MASK));
     } else {
         for (int n = in.Byte() % (UNKNOWN_CODE_ARGS + 1); n > 0; --n)
             call.args.push_back(DecodeArgument(in, ARG_INTEGER));
@@ -517,7 +522,7 @@ const refhost::FloatState &HostState(int nState)
 {
     if (nState >= 0 && nState < static_cast<int>(std::size(float_states::HostStates)))
         return float_states::HostStates[nState].state;
-    return float_states::EXTENDERS_MODES;
+    return float_states::EXTENDER_STATE;
 }
 
 LONG SettleEdge(const IntegerEdge &edge, const std::vector<DWORD> &dims)

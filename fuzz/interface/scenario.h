@@ -27,16 +27,6 @@ struct FunctionEntry {
     int nOptArgs;
 };
 
-// The argument types of dwArgTypes, as the host reads them.
-enum : DWORD {
-    ARG_INTEGER = 0x0,
-    ARG_STRING = 0x1,
-    ARG_ARRAY = 0x3,
-    ARG_ANY = 0xF,
-};
-// Bits of dwArgTypes per argument.
-constexpr int ARG_TYPE_BITS = 4;
-
 // An integer argument relative to the array the call works on, so that the
 // edges follow the array: its row count, its second dimension, and the
 // extremes of a 32-bit integer, each with a small offset.
@@ -71,8 +61,9 @@ struct RequestFault {
 // of float_states::HostStates, or unless the host's code changes its modes
 // in the call: it then starts in the extender's own modes.
 constexpr int THREAD_STATE = -1;
-// The extender's own modes, which a host's code may change to.
-constexpr int EXTENDERS_STATE = -2;
+// The number that names float_states::EXTENDER_STATE, the extender's own
+// modes, which a host's code may change to.
+constexpr int EXTENDER_STATE_INDEX = -2;
 
 // The modes of a state the host starts a call in or changes to: one of
 // float_states::HostStates, else the extender's own.
@@ -88,7 +79,7 @@ struct CallPlan {
     int nHostState;                      // the host's floating-point state, or THREAD_STATE
     long nChangeModesAt;                 // the callback (1 the first) in which the host's code
                                          // changes its modes; 0 for none
-    int nChangedState;                   // the state it changes to, or EXTENDERS_STATE
+    int nChangedState;                   // the state it changes to, or EXTENDER_STATE_INDEX
 };
 
 struct Scenario {

@@ -31,7 +31,7 @@ using refhost::Nested;
 using refhost::Outcome;
 using refhost::Subscript;
 using refhost::Value;
-using float_states::EXTENDERS_MODES;
+using float_states::EXTENDER_STATE;
 using float_states::StateCase;
 
 namespace {
@@ -137,7 +137,7 @@ const LiteralCase LITERALS[] = {
 long ExpectTheResultsOfTheExtendersModes(Host &host)
 {
     Host reference;
-    reference.RunCallsIn(EXTENDERS_MODES);
+    reference.RunCallsIn(EXTENDER_STATE);
     EXPECT_NE(reference.Initialize(harness::Extender()), -1);
     for (const CallCase &c : CALLS) {
         SCOPED_TRACE(c.lpszName);
@@ -190,7 +190,7 @@ TEST_P(FloatStateTest, ResultsAreThoseOfTheExtendersOwnModes)
 TEST_P(FloatStateTest, AHostThatChangesItsModesInACallFindsThemAndTheSameResults)
 {
     const FloatState state = GetParam().state;
-    for (const auto &[start, changed] : {std::pair{EXTENDERS_MODES, state}, std::pair{state, EXTENDERS_MODES}}) {
+    for (const auto &[start, changed] : {std::pair{EXTENDER_STATE, state}, std::pair{state, EXTENDER_STATE}}) {
         for (const long nCallback : {1L, 2L}) {
             SCOPED_TRACE(testing::Message() << "from " << start << " to " << changed << " at callback " << nCallback);
             Host host;
