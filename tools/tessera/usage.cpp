@@ -151,9 +151,9 @@ EXIT STATUS
     program, except Ctrl-C at the prompt and a closed pipe, which is
     output that cannot be written (status 3).
 
-    The host keeps the texts its arrays hold within 1 GiB, as a host's
-    text space is bounded: a store past that is refused with status 15,
-    which the extender reports as 2115 (exit status 1).
+    The host keeps the texts its arrays hold within a budget, as a
+    host's text space is bounded: a store past it is refused with status
+    15, which the extender reports as 2115 (exit status 1).
 
 EXAMPLES
     tessera -e 'a = [3, 1, 2]; ArrayToList(ArraySort(a), ",")'
