@@ -34,9 +34,10 @@ std::size_t Utf8Length(std::string_view sText);
 // the original, never inside a character, "..." marking the cut (0: no cut).
 std::string Printable(std::string_view sText, std::size_t nMax = 0);
 
-// The piece of a text that Printable makes of its first character, or of
-// its first byte when that starts no character: what a message shows of
-// it, and *lpnBytes the bytes of the original it stands for.
+// The piece of a text, which must not be empty, that Printable makes of
+// its first character, or of its first byte when that starts no character:
+// what a message shows of it, and *lpnBytes the bytes of the original it
+// stands for.
 std::string PrintablePiece(std::string_view sText, std::size_t *lpnBytes);
 
 // A piece of the script or of a value quoted in a message: printable, and
