@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "core/exports.h"
 #include "refhost/refhost.h"
@@ -42,15 +43,25 @@ inline void Fail(benchmark::State &state, const std::string &sReason)
     state.SkipWithError(sReason.c_str());
 }
 
+// A benchmark of no fixed iteration count runs at least this long, unless
+// the arguments say otherwise (a smoke run asks for 0: one iteration).
+inline char DEFAULT_MIN_TIME[] = "--benchmark_min_time=0.1";
+
 // Registers the program's benchmarks, runs those the arguments select and
-// prints the program's summary of ratios after them.
+// prints the program's summary of ratios after them. A run that selects
+// no benchmark fails, as one whose benchmark failed does.
 inline int RunBenchmarks(int argc, char **argv, void (*lpfnRegister)(), void (*lpfnSummary)())
 {
     lpfnRegister();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    // The default goes first, so that the arguments' own value wins.
+    std::vector<char *> args(argv, argv + argc);
+    args.insert(args.begin() + 1, DEFAULT_MIN_TIME);
+    int nArgs = static_cast<int>(args.size());
+    benchmark::Initialize(&nArgs, args.data());
+    if (benchmark::ReportUnrecognizedArguments(nArgs, args.data())) return 1;
+    const std::size_t nRun = benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (nRun == 0) return 1;
     lpfnSummary();
     return AnyFailed() ? 1 : 0;
 }

@@ -546,14 +546,11 @@ void PeakBenchmark(benchmark::State &state, Kind kind, DWORD dwRows)
 }
 
 // Few iterations for the long runs: each makes the whole array pass twice
-// through the host.
+// through the host. The short ones run for the program's least time.
 void Pace(benchmark::internal::Benchmark *lpBenchmark, DWORD dwRows)
 {
     lpBenchmark->UseManualTime()->Unit(benchmark::kMillisecond);
-    if (dwRows >= 100000)
-        lpBenchmark->Iterations(dwRows >= 1000000 ? 2 : 8);
-    else
-        lpBenchmark->MinTime(0.1);
+    if (dwRows >= 100000) lpBenchmark->Iterations(dwRows >= 1000000 ? 2 : 8);
 }
 
 // Random rows of one column are timed for every kind at every row count;
@@ -672,11 +669,13 @@ void PrintArrangements()
                                 FastestOf(*lpRuns) * 1e9);
                 }
             }
-    std::printf("\nSort at %u rows: ns per row against random\n", ARRANGEMENT_ROWS);
+    bool bHeader = false;
     for (const KindInfo &info : KINDS)
         for (DWORD dwColumns : {1u, 4u}) {
             const Runs *lpRandom = FindSort(info.kind, ARRANGEMENT_ROWS, dwColumns, Arrangement::Random);
             if (!lpRandom || !FindSort(info.kind, ARRANGEMENT_ROWS, dwColumns, Arrangement::Sorted)) continue;
+            if (!bHeader) std::printf("\nSort at %u rows: ns per row against random\n", ARRANGEMENT_ROWS);
+            bHeader = true;
             std::printf("%-11s cols %u:", info.lpszName, dwColumns);
             for (Arrangement a : ARRANGEMENTS)
                 if (const Runs *lpRuns = FindSort(info.kind, ARRANGEMENT_ROWS, dwColumns, a))
@@ -752,13 +751,14 @@ void PrintSummary()
     PrintByRows("total/floor", TotalOverFloor);
     PrintByRows("keys/std (n/a: std::sort has no order to follow where keys may cycle)", KeysOverStd);
     PrintChartData();
-    std::printf("\nLocate and list: total/floor, ns per row\n");
+    if (!scanFigures.empty()) std::printf("\nLocate and list: total/floor, ns per row\n");
     for (const auto &[id, runs] : scanFigures)
         std::printf("%-6s %-6s rows %7u  total/floor %9s  %7.1f ns/row\n", std::get<0>(id).c_str(),
                     NameOf(std::get<1>(id)), std::get<2>(id), RangeOf(runs, TotalOverFloor).c_str(),
                     FastestOf(runs) * 1e9);
-    std::printf("\nPeak memory of a sort of %u rows against its key block\n",
-                ROW_COUNTS[std::size(ROW_COUNTS) - 1]);
+    if (!peakFigures.empty())
+        std::printf("\nPeak memory of a sort of %u rows against its key block\n",
+                    ROW_COUNTS[std::size(ROW_COUNTS) - 1]);
     for (const KindInfo &info : KINDS) {
         auto it = peakFigures.find(info.kind);
         if (it == peakFigures.end()) continue;
