@@ -43,13 +43,14 @@ using refhost::Value;
 
 namespace {
 
-// Row counts measured; the kinds that may compare in a cycle keep the
-// middle-pivot quicksort, whose bad arrangements are quadratic, so only
-// random rows of them are timed past this many rows.
+// Row counts measured. Past the arrangements' limit only random rows are
+// timed: the arrangements are compared with random ones at their limit,
+// and the largest arrays take most of the run. The kinds that may compare
+// in a cycle keep the middle-pivot quicksort, whose bad arrangements are
+// quadratic, so their limit is lower.
 const DWORD ROW_COUNTS[] = {1000, 10000, 100000, 1000000};
-constexpr DWORD CYCLIC_ROW_LIMIT = 10000;
-// The arrangements are compared with random ones at this size.
 constexpr DWORD ARRANGEMENT_ROWS = 100000;
+constexpr DWORD CYCLIC_ROW_LIMIT = 10000;
 // Keys of five letters order 26^5 ranks, more than the largest row count.
 constexpr int LETTERS = 5;
 // The stem shared by every key of the shared-prefix column, 16 bytes, and
@@ -554,13 +555,14 @@ void Pace(benchmark::internal::Benchmark *lpBenchmark, DWORD dwRows)
 }
 
 // Random rows of one column are timed for every kind at every row count;
-// the other arrangements and four columns for the kinds covering them, the
-// kinds that may cycle on up to CYCLIC_ROW_LIMIT rows.
+// four columns and the other arrangements for the kinds covering them,
+// the other arrangements up to their limit.
 bool IsTimed(const KindInfo &info, DWORD dwRows, DWORD dwColumns, Arrangement a)
 {
     if (a == Arrangement::Random && dwColumns == 1) return true;
     if (info.coverage != Coverage::Arrangements) return false;
-    return !MayCycle(info.kind) || dwRows <= CYCLIC_ROW_LIMIT;
+    if (a == Arrangement::Random) return true;
+    return dwRows <= (MayCycle(info.kind) ? CYCLIC_ROW_LIMIT : ARRANGEMENT_ROWS);
 }
 
 void RegisterAll()
@@ -747,10 +749,12 @@ void PrintChartData()
 // The ratios the goals are stated in, from what the benchmarks measured.
 void PrintSummary()
 {
-    PrintArrangements();
-    PrintByRows("total/floor", TotalOverFloor);
-    PrintByRows("keys/std (n/a: std::sort has no order to follow where keys may cycle)", KeysOverStd);
-    PrintChartData();
+    if (!sortFigures.empty()) {
+        PrintArrangements();
+        PrintByRows("total/floor", TotalOverFloor);
+        PrintByRows("keys/std (n/a: std::sort has no order to follow where keys may cycle)", KeysOverStd);
+        PrintChartData();
+    }
     if (!scanFigures.empty()) std::printf("\nLocate and list: total/floor, ns per row\n");
     for (const auto &[id, runs] : scanFigures)
         std::printf("%-6s %-6s rows %7u  total/floor %9s  %7.1f ns/row\n", std::get<0>(id).c_str(),
