@@ -22,7 +22,7 @@
 
 #include "bench_host.h"
 #include "core/exports.h"
-#include "functions/sort.h"
+#include "functions/sort/sort.h"
 #include "host/host.h"
 #include "platform/faults.h"
 #include "refhost/refhost.h"
@@ -158,9 +158,9 @@ std::string MixedCaseLetters(std::uint32_t nRank)
 // "CUSTOMER-RECORD-000123": all keys alike in their first 16 bytes.
 std::string RecordName(std::uint32_t nRank)
 {
-    std::string sDigits = std::to_string(nRank);
-    return RECORD_STEM + std::string(RECORD_DIGITS - std::min<std::size_t>(sDigits.size(), RECORD_DIGITS), '0') +
-           sDigits;
+    char szDigits[RECORD_DIGITS + 1];
+    std::snprintf(szDigits, sizeof szDigits, "%0*u", RECORD_DIGITS, nRank);
+    return RECORD_STEM + std::string(szDigits);
 }
 
 // Integers with the cells a script leaves for missing values; the empty
@@ -307,7 +307,7 @@ std::vector<DWORD> SortedRows(Host &host, WilValue *lpvvArray, DWORD dwRows, LON
     SortKey *lpKeys = nullptr;
     LONG nUsable = 0;
     ArraySortGetKeys(lpContext, lpvvArray, 0, dwRows, 0, &lpKeys, &nUsable);
-    SortUsableKeys(lpContext, lpKeys, nUsable, bCaseBlind);
+    ClassifyAndSortKeys(lpContext, lpKeys, nUsable, bCaseBlind);
     std::vector<DWORD> rows;
     for (LONG n = 0; n < nUsable; ++n) rows.push_back(lpKeys[n].dwRow);
     EndCall(host, lpContext);
@@ -373,7 +373,7 @@ struct Figures {
     double dFloor = 0;  // its requests alone
     double dStd = 0;    // std::sort of its key records (sorts only)
     double dKeys = 0;   // the extender's own sort of the same records
-    KeyOrder order = ORDER_MIXED;
+    KeyOrder order = ORDER_MAY_BE_CYCLIC;
     benchmark::IterationCount nIterations = 0;
 };
 
@@ -455,12 +455,12 @@ void SortBenchmark(benchmark::State &state, Kind kind, DWORD dwRows, DWORD dwCol
         ArraySortGetKeys(lpContext, &vvArray, 0, dwRows, 0, &lpKeys, &nUsable);
         std::vector<SortKey> keys(lpKeys, lpKeys + nUsable);
         best.order = ClassifyKeys(keys.data(), nUsable, bCaseBlind);
-        if (best.order != ORDER_MIXED)
+        if (best.order != ORDER_MAY_BE_CYCLIC)
             Keep(&best.dStd, Seconds([&] { StdSort(keys, best.order, bCaseBlind); }));
         // The sort alone, without gathering or copying: a figure beside
         // the one the goal is stated in, which is the difference of two
         // far larger ones and so the noisier.
-        Keep(&best.dKeys, Seconds([&] { SortUsableKeys(lpContext, lpKeys, nUsable, bCaseBlind); }));
+        Keep(&best.dKeys, Seconds([&] { ClassifyAndSortKeys(lpContext, lpKeys, nUsable, bCaseBlind); }));
         EndCall(host, lpContext);
     }
     host.FreeArray(hArray);
@@ -470,7 +470,7 @@ void SortBenchmark(benchmark::State &state, Kind kind, DWORD dwRows, DWORD dwCol
     const Figures &f = runs.back();
     state.counters["ns_row"] = f.dTotal * 1e9;
     state.counters["total/floor"] = TotalOverFloor(f);
-    if (f.order != ORDER_MIXED) {
+    if (f.order != ORDER_MAY_BE_CYCLIC) {
         state.counters["own/std"] = OwnOverStd(f);
         state.counters["keys/std"] = KeysOverStd(f);
     }
@@ -604,7 +604,7 @@ const char *OrderName(KeyOrder order)
     case ORDER_TEXT: return "introsort";
     case ORDER_NUMBERS_FIRST: return "introsort, two blocks";
     case ORDER_WORDS_FIRST: return "introsort, two blocks";
-    case ORDER_MIXED: return "middle-pivot quicksort";
+    case ORDER_MAY_BE_CYCLIC: return "middle-pivot quicksort";
     }
     return "?";
 }
@@ -681,7 +681,8 @@ void PrintArrangements()
             std::printf("%-11s cols %u:", info.lpszName, dwColumns);
             for (Arrangement a : ARRANGEMENTS)
                 if (const Runs *lpRuns = FindSort(info.kind, ARRANGEMENT_ROWS, dwColumns, a))
-                    std::printf("  %s %.2f", arrangements::NameOf(a), FastestOf(*lpRuns) / FastestOf(*lpRandom));
+                    std::printf("  %s %.2f", arrangements::NameOf(a),
+                                FastestOf(*lpRuns) / FastestOf(*lpRandom));
             std::printf("\n");
         }
 }
