@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -394,10 +395,12 @@ Figures PerRow(Figures f, DWORD dwRows)
     return f;
 }
 
-// The ratios the summary gives; 0 where std::sort has no figure.
+// The ratios the summary gives; NaN where std::sort has no figure. Own
+// work below 0 is a floor measured slower than the whole call: noise.
+constexpr double UNDEFINED = std::numeric_limits<double>::quiet_NaN();
 double TotalOverFloor(const Figures &f) { return f.dTotal / f.dFloor; }
-double OwnOverStd(const Figures &f) { return f.dStd > 0 ? (f.dTotal - f.dFloor) / f.dStd : 0; }
-double KeysOverStd(const Figures &f) { return f.dStd > 0 ? f.dKeys / f.dStd : 0; }
+double OwnOverStd(const Figures &f) { return f.dStd > 0 ? (f.dTotal - f.dFloor) / f.dStd : UNDEFINED; }
+double KeysOverStd(const Figures &f) { return f.dStd > 0 ? f.dKeys / f.dStd : UNDEFINED; }
 
 // The figures of each repetition of a benchmark.
 using Runs = std::vector<Figures>;
@@ -613,13 +616,13 @@ const char *OrderName(KeyOrder order)
 // least and the greatest of several runs; "n/a" where it is not defined.
 std::string RangeOf(const Runs &runs, double (*lpfnRatio)(const Figures &))
 {
-    double dLow = std::numeric_limits<double>::infinity(), dHigh = 0;
+    double dLow = std::numeric_limits<double>::infinity(), dHigh = -dLow;
     for (const Figures &f : runs) {
         dLow = std::min(dLow, lpfnRatio(f));
         dHigh = std::max(dHigh, lpfnRatio(f));
     }
     char szRange[32];
-    if (dHigh <= 0)
+    if (std::isnan(lpfnRatio(runs.front())))
         std::snprintf(szRange, sizeof szRange, "n/a");
     else if (runs.size() == 1 || dHigh - dLow < 0.005)
         std::snprintf(szRange, sizeof szRange, "%.2f", dLow);
