@@ -1,5 +1,5 @@
-// Timings of ArraySort, ArrayItemLocate and ArrayToList with the reference
-// host. Each is measured beside its floor, the same host requests made
+// Timings of ArraySort, ArraySortNC, ArrayItemLocate and ArrayToList with the
+// reference host. Each is measured beside its floor, the same host requests made
 // without the function's own work, in the same run; the sort's own work
 // (total minus floor) is also set against std::sort of the same key
 // records in the same order. A summary of the ratios follows the table;
@@ -613,7 +613,8 @@ const char *OrderName(KeyOrder order)
 }
 
 // A ratio over the runs of a benchmark: "1.23", or "1.20-1.31" for the
-// least and the greatest of several runs; "n/a" where it is not defined.
+// least and the greatest of several runs where their two decimals differ;
+// "n/a" where it is not defined.
 std::string RangeOf(const Runs &runs, double (*lpfnRatio)(const Figures &))
 {
     double dLow = std::numeric_limits<double>::infinity(), dHigh = -dLow;
@@ -621,14 +622,11 @@ std::string RangeOf(const Runs &runs, double (*lpfnRatio)(const Figures &))
         dLow = std::min(dLow, lpfnRatio(f));
         dHigh = std::max(dHigh, lpfnRatio(f));
     }
-    char szRange[32];
-    if (std::isnan(lpfnRatio(runs.front())))
-        std::snprintf(szRange, sizeof szRange, "n/a");
-    else if (runs.size() == 1 || dHigh - dLow < 0.005)
-        std::snprintf(szRange, sizeof szRange, "%.2f", dLow);
-    else
-        std::snprintf(szRange, sizeof szRange, "%.2f-%.2f", dLow, dHigh);
-    return szRange;
+    if (std::isnan(lpfnRatio(runs.front()))) return "n/a";
+    char szLow[16], szHigh[16];
+    std::snprintf(szLow, sizeof szLow, "%.2f", dLow);
+    std::snprintf(szHigh, sizeof szHigh, "%.2f", dHigh);
+    return std::strcmp(szLow, szHigh) == 0 ? szLow : std::string(szLow) + "-" + szHigh;
 }
 
 // The middle run's ratio, the lower of the two middle ones for an even count.
