@@ -91,16 +91,32 @@ TEST(QueryTest, InterfaceLevelAndOtherRequests)
     EXPECT_EQ(query(3, offered34, 2), 0);
 }
 
+// A refusal's text fills the buffer the host gave, cut to its size; a
+// size of 0 or less leaves the buffer as it was.
+struct BufferCase {
+    LONG nSize;
+    const char *lpszWritten;  // null: the buffer is not touched
+};
+
 TEST(InitializeTest, RefusesHostsBefore1004WithTheTextCutToTheBuffer)
 {
-    const std::string sMessage = "Tessera requires DedEzova 2004B or later.";
-    for (LONG nSize : {256, 11, 1}) {
+    const BufferCase cases[] = {
+        {256, "Tessera requires DedEzova 2004B or later."},
+        {11, "Tessera re"},
+        {1, ""},
+        {0, nullptr},
+        {-4, nullptr},
+    };
+    for (const BufferCase &c : cases) {
         HostServices services = ServicesOfVersion(1003);
         LPVOID lpSlot = &services;  // any value the extender must leave alone
         char szBuffer[256];
         std::memset(szBuffer, '#', sizeof szBuffer);
-        EXPECT_EQ(Control(CODE_INITIALIZE, &services, &lpSlot, szBuffer, nSize), -1);
-        EXPECT_EQ(std::string(szBuffer), sMessage.substr(0, nSize - 1));
+        EXPECT_EQ(Control(CODE_INITIALIZE, &services, &lpSlot, szBuffer, c.nSize), -1);
+        if (c.lpszWritten)
+            EXPECT_STREQ(szBuffer, c.lpszWritten) << "size " << c.nSize;
+        else
+            EXPECT_EQ(szBuffer[0], '#') << "size " << c.nSize;
         EXPECT_EQ(lpSlot, &services) << "the slot is not touched";
     }
     HostServices services = ServicesOfVersion(0);
@@ -127,18 +143,35 @@ TEST(InitializeTest, MakesAContextForEachInitializationAndReleasesIt)
 #ifndef _WIN32
 TEST(InitializeTest, WithoutMemoryForTheContextLeaves913InTheBuffer)
 {
-    for (LONG nSize : {256, 8}) {
+    const BufferCase cases[] = {
+        {256, "913:  Not enough memory."},
+        {8, "913:  N"},
+        {0, nullptr},
+        {-1, nullptr},
+    };
+    for (const BufferCase &c : cases) {
         HostServices services = ServicesOfVersion(1004);
         LPVOID lpSlot = nullptr;
         char szBuffer[256];
         std::memset(szBuffer, '#', sizeof szBuffer);
         platform::ResetAllocations();
         platform::FailAllocationAt(1);
-        EXPECT_EQ(Control(CODE_INITIALIZE, &services, &lpSlot, szBuffer, nSize), -1);
+        EXPECT_EQ(Control(CODE_INITIALIZE, &services, &lpSlot, szBuffer, c.nSize), -1);
         platform::FailAllocationAt(0);
-        EXPECT_EQ(std::string(szBuffer), std::string("913:  Not enough memory.").substr(0, nSize - 1));
+        if (c.lpszWritten)
+            EXPECT_STREQ(szBuffer, c.lpszWritten) << "size " << c.nSize;
+        else
+            EXPECT_EQ(szBuffer[0], '#') << "size " << c.nSize;
         EXPECT_EQ(lpSlot, nullptr);
     }
+    // Without a buffer the refusal is the status alone.
+    HostServices services = ServicesOfVersion(1004);
+    LPVOID lpSlot = nullptr;
+    platform::ResetAllocations();
+    platform::FailAllocationAt(1);
+    EXPECT_EQ(Control(CODE_INITIALIZE, &services, &lpSlot, nullptr, 256), -1);
+    platform::FailAllocationAt(0);
+    EXPECT_EQ(lpSlot, nullptr);
 }
 #endif
 
