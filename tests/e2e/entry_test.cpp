@@ -93,30 +93,24 @@ TEST(QueryTest, InterfaceLevelAndOtherRequests)
 
 // A refusal's text fills the buffer the host gave, cut to its size; a
 // size of 0 or less leaves the buffer as it was.
-struct BufferCase {
-    LONG nSize;
-    const char *lpszWritten;  // null: the buffer is not touched
-};
+void ExpectTextCutToBuffer(const char *lpszBuffer, LONG nSize, const std::string &sText)
+{
+    if (nSize > 0)
+        EXPECT_EQ(std::string(lpszBuffer), sText.substr(0, nSize - 1)) << "size " << nSize;
+    else
+        EXPECT_EQ(lpszBuffer[0], '#') << "size " << nSize << ": the buffer is not touched";
+}
 
 TEST(InitializeTest, RefusesHostsBefore1004WithTheTextCutToTheBuffer)
 {
-    const BufferCase cases[] = {
-        {256, "Tessera requires DedEzova 2004B or later."},
-        {11, "Tessera re"},
-        {1, ""},
-        {0, nullptr},
-        {-4, nullptr},
-    };
-    for (const BufferCase &c : cases) {
+    const std::string sMessage = "Tessera requires DedEzova 2004B or later.";
+    for (LONG nSize : {256, 11, 1, 0, -4}) {
         HostServices services = ServicesOfVersion(1003);
         LPVOID lpSlot = &services;  // any value the extender must leave alone
         char szBuffer[256];
         std::memset(szBuffer, '#', sizeof szBuffer);
-        EXPECT_EQ(Control(CODE_INITIALIZE, &services, &lpSlot, szBuffer, c.nSize), -1);
-        if (c.lpszWritten)
-            EXPECT_STREQ(szBuffer, c.lpszWritten) << "size " << c.nSize;
-        else
-            EXPECT_EQ(szBuffer[0], '#') << "size " << c.nSize;
+        EXPECT_EQ(Control(CODE_INITIALIZE, &services, &lpSlot, szBuffer, nSize), -1);
+        ExpectTextCutToBuffer(szBuffer, nSize, sMessage);
         EXPECT_EQ(lpSlot, &services) << "the slot is not touched";
     }
     HostServices services = ServicesOfVersion(0);
@@ -143,25 +137,16 @@ TEST(InitializeTest, MakesAContextForEachInitializationAndReleasesIt)
 #ifndef _WIN32
 TEST(InitializeTest, WithoutMemoryForTheContextLeaves913InTheBuffer)
 {
-    const BufferCase cases[] = {
-        {256, "913:  Not enough memory."},
-        {8, "913:  N"},
-        {0, nullptr},
-        {-1, nullptr},
-    };
-    for (const BufferCase &c : cases) {
+    for (LONG nSize : {256, 8, 0, -1}) {
         HostServices services = ServicesOfVersion(1004);
         LPVOID lpSlot = nullptr;
         char szBuffer[256];
         std::memset(szBuffer, '#', sizeof szBuffer);
         platform::ResetAllocations();
         platform::FailAllocationAt(1);
-        EXPECT_EQ(Control(CODE_INITIALIZE, &services, &lpSlot, szBuffer, c.nSize), -1);
+        EXPECT_EQ(Control(CODE_INITIALIZE, &services, &lpSlot, szBuffer, nSize), -1);
         platform::FailAllocationAt(0);
-        if (c.lpszWritten)
-            EXPECT_STREQ(szBuffer, c.lpszWritten) << "size " << c.nSize;
-        else
-            EXPECT_EQ(szBuffer[0], '#') << "size " << c.nSize;
+        ExpectTextCutToBuffer(szBuffer, nSize, harness::MessageText(message_texts::MSG_NO_MEMORY));
         EXPECT_EQ(lpSlot, nullptr);
     }
     // Without a buffer the refusal is the status alone.
@@ -216,7 +201,7 @@ TEST_F(EnumerateTest, DeliversTheTenFunctionsByteForByte)
         std::memset(want, 0xEE, sizeof want);
         CommandExt head{};
         head.lId = expected.lId;
-        head.lKind = 2;
+        head.lKind = refhost::ENTRY_FUNCTION;
         head.dwArgTypes = expected.dwArgTypes;
         head.bMinArgs = expected.bMinArgs;
         head.bOptArgs = expected.bOptArgs;
