@@ -139,8 +139,8 @@ const long FaultCounts[] = {1, 1, 2, refhost::Host::EVERY};
 
 // Columns as scripts hold them: numbers and texts mixed so that the
 // order is cyclic as a whole while most of the QuickSort's subranges are
-// of one provable class, which it hands to the fast sort. Palette is the
-// palette's elements instead.
+// of one provable class, which it hands to the fast sort. Under Palette
+// the elements come from the palette instead.
 enum class Column : BYTE {
     Palette,
     IntegersWithBlanks,        // integers with 'n/a', 'none' and '' cells
@@ -171,12 +171,15 @@ std::vector<DWORD> DecodeShape(Reader &in, Column *lpColumn)
 {
     const int nDims = 1 + in.Byte() % MAX_DIMS_IN_USE;
     const BYTE bRows = in.Byte();
-    DWORD dwRows = bRows < MANY_ROWS_MARK ? 1 + bRows % FEW_ROWS
-                                          : MANY_ROWS_FIRST + (bRows - MANY_ROWS_MARK) * MANY_ROWS_STEP;
+    DWORD dwRows;
     *lpColumn = Column::Palette;
-    if (bRows >= COLUMN_KIND_MARK && bRows < MANY_ROWS_MARK) {
+    if (bRows < COLUMN_KIND_MARK) {
+        dwRows = 1 + bRows % FEW_ROWS;
+    } else if (bRows < MANY_ROWS_MARK) {
         *lpColumn = static_cast<Column>(1 + (bRows - COLUMN_KIND_MARK) % COLUMN_KINDS);
         dwRows = COLUMN_ROWS_FIRST + in.Byte() * COLUMN_ROWS_STEP;
+    } else {
+        dwRows = MANY_ROWS_FIRST + (bRows - MANY_ROWS_MARK) * MANY_ROWS_STEP;
     }
     std::vector<DWORD> dims(1, 0);
     std::uint64_t nInner = 1;
@@ -389,27 +392,36 @@ constexpr DWORD NUMERIC_TEXT_SHARE = 4;
 constexpr DWORD WORD_AMONG_NUMBERS_SHARE = 5;  // past the numeric texts' share
 constexpr DWORD NUMBER_AMONG_WORDS_SHARE = 1;
 constexpr DWORD UNIT_SHARE = 2;
-// A word of a column of words has up to this many letters.
+// A word of a column of words has up to this many letters; one in
+// DIGIT_WORD_EVERY begins with a digit, as '2nd' does, so that words and
+// the numbers' texts interleave.
 constexpr int MAX_WORD_LETTERS = 4;
 constexpr DWORD LETTERS = 26;
+constexpr DWORD DIGIT_WORD_EVERY = 8;
+constexpr DWORD DIGITS = 10;
 
 const char *const BlankCells[] = {"n/a", "none", ""};
 // Numbers as texts read from a file hold them: blanks, a point, zeros.
 const char *const NumericTextCells[] = {"10", " 7", "3.5", "007", "-2", "1e2", "7 ", "0.5"};
-const char *const WordCells[] = {"total", "n/a", "Total", "x"};
+// Words among numbers, some of whose texts sort among the numbers' texts
+// (so that the column is cyclic as a whole) and some after them.
+const char *const WordCells[] = {"total", "-", "n/a", "1,200", "Total", "x"};
 const char *const Units[] = {"kg", "g", "ml", " m"};
 const char SUFFIXED_TEXT[] = "123x";
 
 // A word spelled by the base-26 digits of dw, capitalised when dw is odd,
-// so that the case-blind sort meets case.
+// so that the case-blind sort meets case, and led by a digit once in
+// DIGIT_WORD_EVERY.
 std::string Word(DWORD dw)
 {
     const bool bCapital = dw & 1;
+    const bool bDigit = dw / CELL_SHARES % DIGIT_WORD_EVERY == 0;
+    const char chDigit = static_cast<char>('0' + dw % DIGITS);
     std::string s;
     for (int n = 1 + static_cast<int>(dw % MAX_WORD_LETTERS); n > 0; --n, dw /= LETTERS)
         s += static_cast<char>('a' + dw % LETTERS);
     if (bCapital) s[0] = static_cast<char>(s[0] - 'a' + 'A');
-    return s;
+    return bDigit ? chDigit + s : s;
 }
 
 // One cell of a column kind, from the element's pick and its row.
