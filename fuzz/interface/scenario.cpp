@@ -401,7 +401,7 @@ constexpr DWORD DIGIT_WORD_EVERY = 8;
 constexpr DWORD DIGITS = 10;
 
 const char *const BlankCells[] = {"n/a", "none", ""};
-// Numbers as texts read from a file hold them: blanks, a point, zeros.
+// Numbers as a text read from a file holds them: blanks, a point, zeros.
 const char *const NumericTextCells[] = {"10", " 7", "3.5", "007", "-2", "1e2", "7 ", "0.5"};
 // Words among numbers, some of whose texts sort among the numbers' texts
 // (so that the column is cyclic as a whole) and some after them.
