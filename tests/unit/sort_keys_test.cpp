@@ -18,6 +18,7 @@
 
 #include "convert/convert.h"
 #include "core/exports.h"
+#include "functions/sort/radix.h"
 #include "functions/sort/sort.h"
 #include "refhost/refhost.h"
 #include "support/arrangements.h"
@@ -873,6 +874,35 @@ TEST_F(FastSortTest, QuickSortAroundTheHandOffThresholdKeepsTheStepsArrangement)
             }
             Clear();
         }
+    }
+}
+
+// Split in place, as a handed-off subrange is, a run longer than insertion
+// takes whose values fill fewer buckets than the distribution has hands:
+// the hands run out of buckets before they are all busy, and every record
+// must still reach its bucket. Rows descend against the values, so that
+// every record moves.
+TEST_F(FastSortTest, RadixSplitsInPlaceARunOfFewerValuesThanHands)
+{
+    struct Case {
+        std::vector<double> values;
+        DWORD dwKeys;
+    };
+    const Case cases[] = {{{7, 9}, 40}, {{-1, 0, 1}, 17}, {{0.5, 2.5}, 33}, {{-2.5, 0, 1e9}, 24}};
+    for (const Case &c : cases) {
+        std::vector<SortKey> ints, floats;
+        for (DWORD r = 0; r < c.dwKeys; ++r) {
+            const double d = c.values[(c.dwKeys - 1 - r) * c.values.size() / c.dwKeys];
+            ints.push_back(Integer(r, static_cast<LONG>(d)));
+            floats.push_back(Floating(r, d));
+        }
+        std::vector<SortKey> expectedInts = ints, expectedFloats = floats;
+        PlainQuickSort(expectedInts.data(), 0, static_cast<LONG>(c.dwKeys) - 1, 0);
+        PlainQuickSort(expectedFloats.data(), 0, static_cast<LONG>(c.dwKeys) - 1, 0);
+        RadixSortIntegers(ints.data(), c.dwKeys, nullptr, 0);
+        RadixSortFloats(floats.data(), c.dwKeys, nullptr, 0);
+        EXPECT_TRUE(SameRecords(ints, expectedInts)) << c.values.size() << " values, " << c.dwKeys << " keys";
+        EXPECT_TRUE(SameRecords(floats, expectedFloats)) << c.values.size() << " values, " << c.dwKeys << " keys";
     }
 }
 
