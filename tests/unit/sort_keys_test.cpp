@@ -814,11 +814,15 @@ TEST_F(GatheredKeysTest, RealisticCyclicColumnsGiveThePlainQuickSortsArrangement
         {"integers with numeric texts and a few words",
          [&](DWORD) {
              const DWORD d = rng() % 20;
-             return d < 14 ? integer() : d < 19 ? pick({"10", " 7", "3.5", "-2", "1e3"}) : pick({"abc", "x"});
+             if (d < 14) return integer();
+             return d < 19 ? pick({"10", " 7", "3.5", "-2", "1e3"}) : pick({"abc", "-", "1,200"});
          }},
         {"words with a few numbers",
          [&](DWORD) {
-             return rng() % 20 ? Value(std::string("w").append(std::to_string(rng() % 5000))) : integer();
+             const DWORD d = rng() % 20;
+             if (d == 0) return integer();
+             if (d == 1) return Value(std::to_string(rng() % 50).append("th"));
+             return Value(std::string("w").append(std::to_string(rng() % 5000)));
          }},
         {"quantities, a tenth with a unit",
          [&](DWORD) {
@@ -838,6 +842,11 @@ TEST_F(GatheredKeysTest, RealisticCyclicColumnsGiveThePlainQuickSortsArrangement
                 LONG nUsable = 0;
                 ArraySortGetKeys(Context(), &vvArray, 0, dwRows, 0, &lpKeys, &nUsable);
                 ASSERT_EQ(Context()->nError, 0);
+                // Long columns are cyclic as a whole, so their subranges meet the hand-off.
+                if (dwRows >= 1000) {
+                    ASSERT_EQ(ClassifyKeys(lpKeys, nUsable, bCaseBlind), ORDER_MAY_BE_CYCLIC)
+                        << kind.lpszName;
+                }
                 std::vector<SortKey> expected(lpKeys, lpKeys + nUsable);
                 PlainQuickSort(expected.data(), 0, nUsable - 1, bCaseBlind);
                 ClassifyAndSortKeys(Context(), lpKeys, nUsable, bCaseBlind);
