@@ -69,9 +69,8 @@ void CopyArrayRow(ExtenderContext *lpContext, WilValue *lpvvSource, const ArrayI
                   DWORD dwDestRow, WilValue *lpvvFill);
 void DedEzovaStringToLocal(ExtenderContext *lpContext, WilValue *lpvvValue, AllocMode nMode);
 
-// The mapping of a failed request, shared with the row copy, which uses its
-// own limits: sets nError, kind -3 and the status as parameter.
-void MapHostStatus(ExtenderContext *lpContext, LONG nStatus, LONG nBase, LONG nLimit);
+// Maps a request's status through its family: a failed request sets nError,
+// kind -3 and the status as parameter. The row copy passes its own families.
 void MapStatus(ExtenderContext *lpContext, LONG nStatus, StatusFamily family);
 // One request of the host's element service for the five indices.
 LONG RequestValue(ExtenderContext *lpContext, WilValue *lpvvArray, const DWORD dwIndex[MAX_DIMS],
