@@ -17,7 +17,7 @@
 
 #include "bench_host.h"
 #include "core/exports.h"
-#include "functions/sort.h"
+#include "functions/sort/sort.h"
 #include "host/host.h"
 #include "platform/faults.h"
 #include "refhost/refhost.h"
@@ -164,7 +164,7 @@ std::vector<DWORD> SortedRows(Host &host, WilValue *lpvvArray, DWORD dwRows)
     SortKey *lpKeys = nullptr;
     LONG nUsable = 0;
     ArraySortGetKeys(lpContext, lpvvArray, 0, dwRows, 0, &lpKeys, &nUsable);
-    SortUsableKeys(lpContext, lpKeys, nUsable, 0);
+    ClassifyAndSortKeys(lpContext, lpKeys, nUsable, 0);
     std::vector<DWORD> rows;
     for (LONG n = 0; n < nUsable; ++n) rows.push_back(lpKeys[n].dwRow);
     EndCall(host, lpContext);
@@ -218,7 +218,7 @@ struct Figures {
     double dFloor = 0;  // its requests alone
     double dStd = 0;    // std::sort of its key records (sorts only)
     double dKeys = 0;   // the extender's own sort of the same records
-    KeyOrder order = ORDER_MIXED;
+    KeyOrder order = ORDER_MAY_BE_CYCLIC;
 };
 
 Figures Unmeasured()
@@ -280,11 +280,11 @@ void SortBenchmark(benchmark::State &state, Kind kind, DWORD dwRows, DWORD dwCol
         ArraySortGetKeys(lpContext, &vvArray, 0, dwRows, 0, &lpKeys, &nUsable);
         std::vector<SortKey> keys(lpKeys, lpKeys + nUsable);
         best.order = ClassifyKeys(keys.data(), nUsable, 0);
-        if (best.order != ORDER_MIXED) Keep(&best.dStd, Seconds([&] { StdSort(keys, best.order); }));
+        if (best.order != ORDER_MAY_BE_CYCLIC) Keep(&best.dStd, Seconds([&] { StdSort(keys, best.order); }));
         // The sort alone, without gathering or copying: a figure beside
         // the one the goal is stated in, which is the difference of two
         // far larger ones and so the noisier.
-        Keep(&best.dKeys, Seconds([&] { SortUsableKeys(lpContext, lpKeys, nUsable, 0); }));
+        Keep(&best.dKeys, Seconds([&] { ClassifyAndSortKeys(lpContext, lpKeys, nUsable, 0); }));
         EndCall(host, lpContext);
     }
     host.FreeArray(hArray);
@@ -293,7 +293,7 @@ void SortBenchmark(benchmark::State &state, Kind kind, DWORD dwRows, DWORD dwCol
     f = PerRow(best, dwRows);
     state.counters["ns_row"] = f.dTotal * 1e9;
     state.counters["total/floor"] = f.dTotal / f.dFloor;
-    if (f.order != ORDER_MIXED) {
+    if (f.order != ORDER_MAY_BE_CYCLIC) {
         state.counters["own/std"] = (f.dTotal - f.dFloor) / f.dStd;
         state.counters["keys/std"] = f.dKeys / f.dStd;
     }
@@ -418,7 +418,7 @@ const char *OrderName(KeyOrder order)
     case ORDER_TEXT: return "introsort";
     case ORDER_NUMBERS_FIRST: return "introsort, two blocks";
     case ORDER_WORDS_FIRST: return "introsort, two blocks";
-    case ORDER_MIXED: return "middle-pivot quicksort";
+    case ORDER_MAY_BE_CYCLIC: return "middle-pivot quicksort";
     }
     return "?";
 }

@@ -11,7 +11,7 @@
 #include "core/exports.h"
 #include "extender_session.h"
 #include "functions/functions.h"
-#include "functions/sort.h"
+#include "functions/sort/sort.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "convert/convert.h"
 #include "core/exports.h"
 #include "extender_session.h"
-#include "functions/sort.h"
+#include "functions/sort/sort.h"
 #include "refhost/refhost.h"
 #include "support/arrangements.h"
 #include "support/call_context.h"
@@ -93,8 +93,8 @@ private:
     std::deque<std::string> texts;
 };
 
-// Case-blind order needs LowerTable and the radix sort a context for its
-// call block: the suite initializes the extender through its export, and
+// Case-blind order needs LowerTable and the sort of numbers a context for
+// its call block: the suite initializes the extender through its export, and
 // each test releases the call memory it took, as the end of a call does.
 class SortKeysTest : public testing::Test, public KeyFactory {
 protected:
@@ -208,8 +208,8 @@ TEST_F(SortKeysTest, CyclicColumnComesOutAsTheStepsMakeIt)
         std::vector<SortKey> keys;
         for (DWORD r = 0; r < c.start.size(); ++r)
             keys.push_back(c.start[r] < 0 ? Text(r, "5x") : Number(r, c.start[r]));
-        ASSERT_EQ(ClassifyKeys(keys.data(), static_cast<LONG>(keys.size()), 0), ORDER_MIXED);
-        SortUsableKeys(Context(), keys.data(), static_cast<LONG>(keys.size()), 0);
+        ASSERT_EQ(ClassifyKeys(keys.data(), static_cast<LONG>(keys.size()), 0), ORDER_MAY_BE_CYCLIC);
+        ClassifyAndSortKeys(Context(), keys.data(), static_cast<LONG>(keys.size()), 0);
         EXPECT_EQ(RowsOf(keys), c.rows);
     }
 }
@@ -254,7 +254,7 @@ TEST_F(SortKeysTest, QuickSortMatchesTheStepsOnEveryArrangementOfMixedKeys)
             std::vector<SortKey> expected = keys;
             PlainQuickSort(expected.data(), 0, static_cast<LONG>(expected.size()) - 1, bCaseBlind);
             std::vector<SortKey> actual = keys;
-            SortUsableKeys(Context(), actual.data(), static_cast<LONG>(actual.size()), bCaseBlind);
+            ClassifyAndSortKeys(Context(), actual.data(), static_cast<LONG>(actual.size()), bCaseBlind);
             ASSERT_TRUE(SameRecords(actual, expected)) << "permutation " << nPermutations;
         }
         ++nPermutations;
@@ -359,33 +359,43 @@ TEST_F(SortKeysTest, ClassifiesOnlyProvablyTotalOrders)
         {"integer texts", {Text(0, "10", WV_INT), Integer(1, 9)}, ORDER_INTEGER},
         {"doubles", {Floating(0, 1.5), Floating(1, -0.0), Floating(2, INF)}, ORDER_FLOAT},
         {"integers among doubles", {Integer(0, 2, WV_FLOAT), Floating(1, 2.5)}, ORDER_FLOAT},
-        {"a NaN can be cyclic", {Floating(0, 1.5), Floating(1, NAN_VALUE), Floating(2, 2.5)}, ORDER_MIXED},
+        {"a NaN can be cyclic",
+         {Floating(0, 1.5), Floating(1, NAN_VALUE), Floating(2, 2.5)},
+         ORDER_MAY_BE_CYCLIC},
         {"an integer form that disagrees",
          {disagreeing, Integer(2, 3, WV_FLOAT), Floating(0, 2.2)},
-         ORDER_MIXED},
+         ORDER_MAY_BE_CYCLIC},
         {"texts", {Text(0, "b"), Text(1, "a"), Text(2, "")}, ORDER_TEXT},
         {"one number among texts", {Text(0, "b"), Number(1, 9), Text(2, "a")}, ORDER_TEXT},
         {"one double among texts", {Text(0, "b"), Floating(1, 1.5, "1.5")}, ORDER_TEXT},
         {"one integer and another double",
          {Text(0, "b"), Text(1, "12", WV_INT), Floating(2, 1.5, "1.5")},
          ORDER_TEXT},
-        {"two integers among interleaving texts", {Text(0, "1x"), Number(1, 9), Number(2, 10)}, ORDER_MIXED},
+        {"two integers among interleaving texts",
+         {Text(0, "1x"), Number(1, 9), Number(2, 10)},
+         ORDER_MAY_BE_CYCLIC},
         {"two doubles among interleaving texts",
          {Text(0, "1x"), Floating(1, 1.5, "1.5"), Floating(2, 2.5, "2.5")},
-         ORDER_MIXED},
-        {"a text missing", {Text(0, "b"), Floating(1, 1.5)}, ORDER_MIXED},
+         ORDER_MAY_BE_CYCLIC},
+        {"a text missing", {Text(0, "b"), Floating(1, 1.5)}, ORDER_MAY_BE_CYCLIC},
         {"numbers before words",
          {Text(0, "b"), Number(1, 9), Number(2, -10), Floating(3, 1.5, "1.5")},
          ORDER_NUMBERS_FIRST},
         {"words before numbers",
          {Text(0, "#b"), Number(1, 9), Number(2, -10), Text(3, "!")},
          ORDER_WORDS_FIRST},
-        {"a word among the numbers' texts", {Text(0, "5x"), Number(1, 9), Number(2, 10)}, ORDER_MIXED},
-        {"a word equal to a number's text", {Text(0, "9"), Number(1, 9), Number(2, 10)}, ORDER_MIXED},
-        {"a NaN among words", {Text(0, "b"), Floating(1, NAN_VALUE, "\xFF"), Number(2, 10)}, ORDER_MIXED},
+        {"a word among the numbers' texts",
+         {Text(0, "5x"), Number(1, 9), Number(2, 10)},
+         ORDER_MAY_BE_CYCLIC},
+        {"a word equal to a number's text",
+         {Text(0, "9"), Number(1, 9), Number(2, 10)},
+         ORDER_MAY_BE_CYCLIC},
+        {"a NaN among words",
+         {Text(0, "b"), Floating(1, NAN_VALUE, "\xFF"), Number(2, 10)},
+         ORDER_MAY_BE_CYCLIC},
         {"an integer without a double among words",
          {Text(0, "b"), Text(1, "12", WV_INT), Number(2, 10)},
-         ORDER_MIXED},
+         ORDER_MAY_BE_CYCLIC},
         // '_' (0x5F) sorts after 'E' but before 'e': folding moves the word.
         {"separation depends on the case switch",
          {Text(0, "1_"), Floating(1, 1e5, "1E5"), Floating(2, 1e6, "1E6")},
@@ -516,7 +526,7 @@ protected:
         std::vector<SortKey> expected = keys;
         RunQuickSort(expected, bCaseBlind);
         std::vector<SortKey> actual = keys;
-        SortConsistentKeys(Context(), actual.data(), nKeys, order, bCaseBlind);
+        SortByProvenOrder(Context(), actual.data(), nKeys, order, bCaseBlind);
         ASSERT_EQ(Context()->nError, 0);
         ASSERT_TRUE(SameRecords(actual, expected)) << keys.size() << " keys";
         for (LONG n = 1; n < nKeys; ++n)
@@ -787,7 +797,7 @@ TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
         std::vector<SortKey> expected = keys;
         PlainQuickSort(expected.data(), 0, nUsable - 1, bCaseBlind);
         std::vector<SortKey> actual = keys;
-        SortUsableKeys(Context(), actual.data(), nUsable, bCaseBlind);
+        ClassifyAndSortKeys(Context(), actual.data(), nUsable, bCaseBlind);
         ASSERT_EQ(Context()->nError, 0) << "trial " << nTrial;
         ASSERT_TRUE(SameRecords(actual, expected))
             << "trial " << nTrial << ": " << nUsable << " keys, class "
@@ -797,7 +807,7 @@ TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
         host.FreeArray(hArray);
     }
     // Every way of sorting was taken, so every one was compared.
-    for (int order = ORDER_MIXED; order <= ORDER_WORDS_FIRST; ++order)
+    for (int order = ORDER_MAY_BE_CYCLIC; order <= ORDER_WORDS_FIRST; ++order)
         EXPECT_GT(nSeen[order], 0) << "class " << order << " never came up";
     EXPECT_GT(nNumberTexts, 0) << "no key needed a text made from its number";
 }
@@ -819,7 +829,7 @@ TEST_F(FastSortTest, RadixTakesOneBlockOfAFifthOfTheKeyBlock)
         std::vector<SortKey> keys = column;
         platform::ResetAllocations();
         const size_t nBefore = platform::LiveBytes();
-        SortConsistentKeys(Context(), keys.data(), KEYS, order, 0);
+        SortByProvenOrder(Context(), keys.data(), KEYS, order, 0);
         EXPECT_EQ(platform::AllocationCount(), 1) << "class " << order;
         EXPECT_LE(platform::PeakBytes() - nBefore, KEYS / RADIX_SPARE_SHARE * sizeof(SortKey) + 64)
             << "class " << order;
@@ -827,8 +837,8 @@ TEST_F(FastSortTest, RadixTakesOneBlockOfAFifthOfTheKeyBlock)
     }
 
     platform::ResetAllocations();
-    SortConsistentKeys(Context(), words.data(), KEYS, ORDER_TEXT, 0);
-    SortConsistentKeys(Context(), ints.data(), RADIX_MIN_KEYS - 1, ORDER_INTEGER, 0);
+    SortByProvenOrder(Context(), words.data(), KEYS, ORDER_TEXT, 0);
+    SortByProvenOrder(Context(), ints.data(), RADIX_MIN_KEYS - 1, ORDER_INTEGER, 0);
     EXPECT_EQ(platform::AllocationCount(), 0);
 }
 
@@ -842,7 +852,7 @@ TEST_F(FastSortTest, RadixWithoutMemoryFailsWith913)
     const std::vector<SortKey> before = ints;
     platform::ResetAllocations();
     platform::FailAllocationAt(1);
-    SortConsistentKeys(Context(), ints.data(), KEYS, ORDER_INTEGER, 0);
+    SortByProvenOrder(Context(), ints.data(), KEYS, ORDER_INTEGER, 0);
     platform::FailAllocationAt(0);
     EXPECT_EQ(Context()->nError, 913);
     EXPECT_EQ(Context()->nErrorKind, -3);

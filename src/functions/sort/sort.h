@@ -1,26 +1,18 @@
-// The sort's internals: the key records, their order, the middle-pivot
-// quicksort and the faster sorts used where the order is provably total.
-// ArraySorter (functions.h) is the only caller outside the tests.
+// The sort's internals, as its parts offer them to one another: the order
+// of keys and its proof (order.cpp), the sorts that follow a proven order
+// (fast.cpp), the gathering of keys (gather.cpp). ArraySorter (functions.h)
+// is the only caller outside the tests.
 #pragma once
 
 #include <cstdint>
 
 #include "core/context.h"
-
-// One row's key: the forms of its key element that the comparisons need.
-// A keyless row's record has only dwRow set.
-struct SortKey {
-    DWORD dwRow;      // the source row; also the final tie-break
-    DWORD fType;      // the element's flags, plus the forms added since
-    LONG lValue;      // integer form, with WV_INT
-    double dValue;    // floating form, with WV_FLOAT
-    LPSTR lpString;   // text form, with WV_STRING: the host's or a text block's
-};
+#include "functions/sort/key.h"
 
 // How every pair of usable keys in a range compares, as far as can be
-// proved from their forms. Only ORDER_MIXED can be cyclic.
+// proved from their forms. Only under ORDER_MAY_BE_CYCLIC can it be cyclic.
 enum KeyOrder : LONG {
-    ORDER_MIXED,          // some pairs may compare by different forms
+    ORDER_MAY_BE_CYCLIC,  // some pairs may compare by different forms
     ORDER_INTEGER,        // every key has an integer form
     ORDER_FLOAT,          // every key has a floating form, none a NaN, integers agree
     ORDER_TEXT,           // at most one integer and one floating form: all texts
@@ -49,16 +41,18 @@ constexpr LONG RADIX_MIN_KEYS = 256;
 // copied through it, which is faster than exchanging them in place.
 constexpr DWORD RADIX_SPARE_SHARE = 5;
 
-// Sorts keys into the order of Key1GreaterThanKey2, classified as order.
-// A total order has one arrangement only, reached in n log n at worst; for
-// numbers of many keys by a radix sort of value and row, with one call
-// block of a fifth of the key block's size. ORDER_MIXED takes QuickSort.
-void SortConsistentKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, KeyOrder order,
-                        LONG bCaseBlind);
+// Sorts keys that ClassifyKeys found to be of order into the order of
+// Key1GreaterThanKey2, trusting that proof. A total order has one
+// arrangement only, reached in n log n at worst; for numbers of many keys
+// by a radix sort of value and row, with one call block of a fifth of the
+// key block's size. ORDER_MAY_BE_CYCLIC takes QuickSort.
+void SortByProvenOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, KeyOrder order,
+                       LONG bCaseBlind);
 
-// Sorts the usable keys 0 to nKeys - 1: the fast sort for a total order,
-// the middle-pivot quicksort otherwise. Failure (memory) in the context.
-void SortUsableKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, LONG bCaseBlind);
+// Classifies the usable keys 0 to nKeys - 1, then sorts them: the fast
+// sort for a total order, the middle-pivot quicksort otherwise. Failure
+// (memory) in the context.
+void ClassifyAndSortKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, LONG bCaseBlind);
 
 // Reads the key element of llRows rows from dwFirstRow on into a new key
 // block of call memory: usable keys from the front in row order, keyless

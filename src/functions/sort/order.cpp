@@ -1,0 +1,130 @@
+// The order of sort keys and its proof: Key1GreaterThanKey2, which compares
+// two keys by the richest form they share; the middle-pivot QuickSort,
+// whose steps settle the arrangement where that order may be cyclic; and
+// ClassifyKeys, which proves where it is total.
+#include <utility>
+
+#include "convert/convert.h"
+#include "functions/sort/sort.h"
+
+// The form is chosen per pair: the richest one both keys share. A NaN is
+// unordered against everything and so falls to the row.
+LONG Key1GreaterThanKey2(const SortKey *lpKey1, const SortKey *lpKey2, LONG bCaseBlind)
+{
+    const DWORD dwCommon = lpKey1->fType & lpKey2->fType;
+    if (dwCommon & WV_INT) {
+        if (lpKey1->lValue != lpKey2->lValue) return lpKey1->lValue > lpKey2->lValue;
+    } else if (dwCommon & WV_FLOAT) {
+        if (lpKey1->dValue > lpKey2->dValue) return 1;
+        if (lpKey1->dValue < lpKey2->dValue) return 0;
+    } else {
+        const LONG nOrder = CompareStrings(lpKey1->lpString, lpKey2->lpString, bCaseBlind);
+        if (nOrder != 0) return nOrder > 0;
+    }
+    return lpKey1->dwRow > lpKey2->dwRow;
+}
+
+// Invariant of the partition: records before i do not sort after the
+// pivot, records after j do not sort before it. Both scans are bounded by
+// the range itself, so even a cyclic order cannot walk them off the block,
+// and every pass leaves two parts strictly smaller than the range. The
+// smaller part is sorted by recursion and the larger by the loop, which
+// holds the depth to log2 of the range; the parts are disjoint, so the
+// order in which they are finished changes nothing.
+void QuickSort(SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind)
+{
+    while (nLow < nHigh) {
+        const SortKey pivot = lpKeys[nLow + (nHigh - nLow) / 2];
+        LONG i = nLow;
+        LONG j = nHigh;
+        while (i <= j) {
+            while (i < nHigh && Key1GreaterThanKey2(&pivot, &lpKeys[i], bCaseBlind)) ++i;
+            while (j > nLow && Key1GreaterThanKey2(&lpKeys[j], &pivot, bCaseBlind)) --j;
+            if (i <= j) {
+                std::swap(lpKeys[i], lpKeys[j]);
+                ++i;
+                --j;
+            }
+        }
+        if (j - nLow < nHigh - i) {
+            QuickSort(lpKeys, nLow, j, bCaseBlind);
+            nLow = i;
+        } else {
+            QuickSort(lpKeys, i, nHigh, bCaseBlind);
+            nHigh = j;
+        }
+    }
+}
+
+namespace {
+
+// What one pass over the keys finds out about their forms.
+struct FormSurvey {
+    LONG nInt;
+    LONG nFloat;
+    LONG nWords;        // keys with neither numeric form
+    bool bFloatsTotal;  // no NaN, and every integer form equals its double
+    bool bAllTexts;
+};
+
+FormSurvey SurveyForms(const SortKey *lpKeys, LONG nKeys)
+{
+    FormSurvey survey = {0, 0, 0, true, true};
+    for (LONG n = 0; n < nKeys; ++n) {
+        const SortKey &key = lpKeys[n];
+        if (key.fType & WV_INT) ++survey.nInt;
+        if (IsWord(key)) ++survey.nWords;
+        if (key.fType & WV_FLOAT) {
+            ++survey.nFloat;
+            if (key.dValue != key.dValue) survey.bFloatsTotal = false;
+            if ((key.fType & WV_INT) && static_cast<double>(key.lValue) != key.dValue)
+                survey.bFloatsTotal = false;
+        }
+        if (!(key.fType & WV_STRING)) survey.bAllTexts = false;
+    }
+    return survey;
+}
+
+// Where the texts of the numbers stand against the texts of the words:
+// ORDER_NUMBERS_FIRST when every number's text sorts before every word,
+// ORDER_WORDS_FIRST when after, ORDER_MAY_BE_CYCLIC when they interleave.
+template <bool bFold>
+KeyOrder SeparateTexts(const SortKey *lpKeys, LONG nKeys)
+{
+    LPCSTR lpszNumberLow = nullptr, lpszNumberHigh = nullptr;
+    LPCSTR lpszWordLow = nullptr, lpszWordHigh = nullptr;
+    for (LONG n = 0; n < nKeys; ++n) {
+        LPCSTR lpsz = lpKeys[n].lpString;
+        LPCSTR &lpszLow = IsWord(lpKeys[n]) ? lpszWordLow : lpszNumberLow;
+        LPCSTR &lpszHigh = IsWord(lpKeys[n]) ? lpszWordHigh : lpszNumberHigh;
+        if (!lpszLow || CompareStringsAs<bFold>(lpsz, lpszLow) < 0) lpszLow = lpsz;
+        if (!lpszHigh || CompareStringsAs<bFold>(lpsz, lpszHigh) > 0) lpszHigh = lpsz;
+    }
+    if (CompareStringsAs<bFold>(lpszNumberHigh, lpszWordLow) < 0) return ORDER_NUMBERS_FIRST;
+    if (CompareStringsAs<bFold>(lpszWordHigh, lpszNumberLow) < 0) return ORDER_WORDS_FIRST;
+    return ORDER_MAY_BE_CYCLIC;
+}
+
+}  // namespace
+
+// Exact, not heuristic: a class other than ORDER_MAY_BE_CYCLIC is
+// returned only when every pair of keys provably compares the way the
+// class says, so the order is total and equal to Key1GreaterThanKey2's. Doubles also need
+// their integer forms, where present, to equal them: pairs of such keys
+// compare as integers, the rest as doubles, and the two orders agree.
+// Numbers among words compare with them as texts; when all numbers' texts
+// fall on one side of all words, numbers and words form two blocks.
+KeyOrder ClassifyKeys(const SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
+{
+    const FormSurvey survey = SurveyForms(lpKeys, nKeys);
+    if (survey.nInt == nKeys) return ORDER_INTEGER;
+    if (survey.nFloat == nKeys && survey.bFloatsTotal) return ORDER_FLOAT;
+    if (!survey.bAllTexts) return ORDER_MAY_BE_CYCLIC;
+    if (survey.nInt <= 1 && survey.nFloat <= 1) return ORDER_TEXT;
+    // Every key a number (a double) or a word; a key with an integer form
+    // but no double could compare as an integer with a word.
+    if (!survey.bFloatsTotal || survey.nFloat + survey.nWords != nKeys || survey.nWords == 0)
+        return ORDER_MAY_BE_CYCLIC;
+    return bCaseBlind ? SeparateTexts<true>(lpKeys, nKeys) : SeparateTexts<false>(lpKeys, nKeys);
+}
+

@@ -1,0 +1,14 @@
+// The radix sort of numbers: a plain block of keys put in order of value,
+// then row, in place, with a spare block of keys as its only scratch. It
+// takes no memory and needs no context; the caller sizes the spare block.
+#pragma once
+
+#include "functions/sort/key.h"
+
+// Sorts dwKeys keys, every one with an integer form, by integer and then
+// row. Runs that fit the dwSpare keys at lpSpare go through them.
+void RadixSortIntegers(SortKey *lpKeys, DWORD dwKeys, SortKey *lpSpare, DWORD dwSpare);
+
+// Sorts dwKeys keys, every one with a floating form and none a NaN, by
+// value (negative zero equal to zero) and then row, as RadixSortIntegers.
+void RadixSortFloats(SortKey *lpKeys, DWORD dwKeys, SortKey *lpSpare, DWORD dwSpare);
