@@ -10,13 +10,16 @@
 
 // Describes the array into *lpInfo and checks the column the function
 // reads: the host's message for a failed description, nColumnMessage (the
-// function's own) for a column past the array.
+// function's own) for a column past the array. A column of 0 or below is
+// not tested, since every array has a first column and the host answers
+// for the rest; any other needs a second dimension wider than it.
 inline void DescribeArrayColumn(ExtenderContext *lpContext, WilValue *lpvvArray, LONG nColumn,
                                 LONG nColumnMessage, ArrayInfo *lpInfo)
 {
     GetArrayInfo(lpContext, lpvvArray, lpInfo);
     if (lpContext->nError) return;
-    if (ColumnOutside(lpInfo, nColumn)) SetError(lpContext, nColumnMessage);
+    if (nColumn > 0 && (lpInfo->nDims < 2 || static_cast<DWORD>(nColumn) >= lpInfo->dwDim[1]))
+        SetError(lpContext, nColumnMessage);
 }
 
 // First to last inclusive; first is not limited to the array unless asked.

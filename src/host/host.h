@@ -52,14 +52,6 @@ void ClearArrayItem(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwInd
 // Releases an array the failed call had created; its status is not looked at.
 void FreeArray(ExtenderContext *lpContext, WilValue *lpvvArray);
 
-// Whether a key column lies past the array: a column of 0 or below is not
-// tested, since every array has a first column and the host answers for
-// the rest; any other needs a second dimension wider than it.
-inline bool ColumnOutside(const ArrayInfo *lpInfo, LONG nColumn)
-{
-    return nColumn > 0 && (lpInfo->nDims < 2 || static_cast<DWORD>(nColumn) >= lpInfo->dwDim[1]);
-}
-
 LONG NextInRow(const ArrayInfo *lpInfo, Subscript *lpSub);
 LONG ExistsInRow(const ArrayInfo *lpInfo, const Subscript *lpSub);
 void CopyArrayItem(ExtenderContext *lpContext, WilValue *lpvvSource, const Subscript *lpSourceSub,
