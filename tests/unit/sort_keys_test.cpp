@@ -17,11 +17,10 @@
 
 #include "convert/convert.h"
 #include "core/exports.h"
-#include "extender_session.h"
 #include "functions/sort/sort.h"
 #include "refhost/refhost.h"
 #include "support/arrangements.h"
-#include "support/call_context.h"
+#include "support/context_test.h"
 #ifndef _WIN32
 #include "platform/faults.h"
 #endif
@@ -94,25 +93,8 @@ private:
 };
 
 // Case-blind order needs LowerTable and the sort of numbers a context for
-// its call block: the suite initializes the extender through its export, and
-// each test releases the call memory it took, as the end of a call does.
-class SortKeysTest : public testing::Test, public KeyFactory {
-protected:
-    static void SetUpTestSuite() { StartExtender(&lpSlot); }
-    static void TearDownTestSuite() { EndExtender(&lpSlot); }
-    void SetUp() override
-    {
-        Context()->nError = 0;
-        Context()->nErrorKind = -1;
-    }
-    void TearDown() override { FreeMemChain(Context()); }
-
-    static ExtenderContext *Context() { return static_cast<ExtenderContext *>(lpSlot); }
-
-    static LPVOID lpSlot;
-};
-
-LPVOID SortKeysTest::lpSlot = nullptr;
+// its call block.
+class SortKeysTest : public ContextTest, public KeyFactory {};
 
 std::vector<DWORD> RowsOf(const std::vector<SortKey> &keys)
 {
@@ -731,22 +713,8 @@ private:
     std::mt19937 rng;
 };
 
-// The keys are gathered through a reference host bound to the context.
-class GatheredKeysTest : public SortKeysTest {
-protected:
-    void SetUp() override
-    {
-        SortKeysTest::SetUp();
-        PrepareContextFor(Context(), host);
-    }
-    void TearDown() override
-    {
-        SortKeysTest::TearDown();
-        host.ReleaseStringSpace();
-    }
-
-    refhost::Host host;
-};
+// The keys are gathered through the reference host bound to the context.
+using GatheredKeysTest = SortKeysTest;
 
 // The text a key made from its number must carry: the integer form's when
 // it has one, else the floating form's, as the conversions write them.
