@@ -29,7 +29,9 @@ bool PlaceOrderedKeys(SortKey *lpKeys, LONG nKeys, Before before)
 }
 
 // Numbers: radix for many keys, with a fifth of the key block as spare
-// space; an introsort, which takes no memory, for few.
+// space (all of it, for a small block); an introsort, which takes no
+// memory, for few. Without a context
+// to take the spare block from, the radix sort splits every run in place.
 template <typename Before, RadixSorter RadixSort>
 void SortNumbers(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
 {
@@ -39,7 +41,11 @@ void SortNumbers(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
         return;
     }
     const DWORD dwKeys = static_cast<DWORD>(nKeys);
-    const DWORD dwSpare = dwKeys / RADIX_SPARE_SHARE;
+    if (!lpContext) {
+        RadixSort(lpKeys, dwKeys, nullptr, 0);
+        return;
+    }
+    const DWORD dwSpare = dwKeys <= RADIX_WHOLE_SPARE_MAX_KEYS ? dwKeys : dwKeys / RADIX_SPARE_SHARE;
     const std::int64_t llSpareSize = std::int64_t{dwSpare} * static_cast<std::int64_t>(sizeof(SortKey));
     auto *lpSpare = static_cast<SortKey *>(AllocateCounted(lpContext, llSpareSize, ALLOC_CALL));
     if (!lpSpare) return;
