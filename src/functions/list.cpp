@@ -94,9 +94,10 @@ std::int64_t MeasureList(ExtenderContext *lpContext, const ListColumn &column)
     return llBytes;
 }
 
-// Writes the list into lpszList, the block of llBytes it was measured for,
-// which holds an empty text. An element that no longer fits fails the call
-// as a lack of memory: the block cannot hold it.
+// Writes the list of a column of one row at least into lpszList, the block
+// of llBytes it was measured for, which holds an empty text. An element
+// that no longer fits fails the call as a lack of memory: the block cannot
+// hold it.
 void BuildList(ExtenderContext *lpContext, const ListColumn &column, CHAR chDelimiter, LPSTR lpszList,
                std::int64_t llBytes)
 {
@@ -112,8 +113,9 @@ void BuildList(ExtenderContext *lpContext, const ListColumn &column, CHAR chDeli
             return;
         }
     }
-    // The last element is followed by nothing.
-    if (chDelimiter != '\0' && lpszEnd > lpszList && lpszEnd[-1] == chDelimiter) lpszEnd[-1] = '\0';
+    // The last element is followed by nothing. Every element appended was
+    // followed by the delimiter, and there was at least one.
+    if (chDelimiter != '\0') lpszEnd[-1] = '\0';
 }
 
 }  // namespace
