@@ -77,7 +77,7 @@ void SortTexts(SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
 void SortByProvenOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, KeyOrder order,
                        LONG bCaseBlind)
 {
-    switch (order) {
+    switch (order) {  // GCOVR_EXCL_BR_LINE: each KeyOrder has its case, so none passes them all
     case ORDER_INTEGER:
         SortNumbers<IntegerBefore, RadixSortIntegers>(lpContext, lpKeys, nKeys);
         break;
