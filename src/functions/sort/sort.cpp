@@ -63,12 +63,8 @@ void ArraySorter(ExtenderContext *lpContext, WilValue *lpvvArray, LONG bDescendi
                  LONG nColumn, LONG nFirstRow, LONG nLastRow)
 {
     ArrayInfo info;
-    GetArrayInfo(lpContext, lpvvArray, &info);
+    DescribeArrayColumn(lpContext, lpvvArray, nColumn, MSG_SORT_COLUMN, &info);
     if (lpContext->nError) return;
-    if (ColumnOutside(&info, nColumn)) {
-        SetError(lpContext, MSG_SORT_COLUMN);
-        return;
-    }
     CreateArray(lpContext, &lpContext->vvResult, &info);
     if (lpContext->nError) return;
 
