@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
 #include "core/exports.h"
 #include "refhost/refhost.h"
 
@@ -11,6 +14,7 @@ namespace bench {
 
 // Function codes of the script functions measured.
 constexpr LONG FN_SORT = 11;
+constexpr LONG FN_SORT_NC = 12;
 constexpr LONG FN_TO_LIST = 16;
 constexpr LONG FN_LOCATE = 17;
 
@@ -24,17 +28,42 @@ inline refhost::Host &TheHost()
     return host;
 }
 
+// Whether a benchmark of the run failed: the program then ends with
+// status 1, so that a run that measured nothing is not taken for one that did.
+inline bool &AnyFailed()
+{
+    static bool bAnyFailed = false;
+    return bAnyFailed;
+}
+
+// Ends a benchmark with its reason and marks the run failed.
+inline void Fail(benchmark::State &state, const std::string &sReason)
+{
+    AnyFailed() = true;
+    state.SkipWithError(sReason.c_str());
+}
+
+// A benchmark of no fixed iteration count runs at least this long, unless
+// the arguments say otherwise (a smoke run asks for 0: one iteration).
+inline char DEFAULT_MIN_TIME[] = "--benchmark_min_time=0.1";
+
 // Registers the program's benchmarks, runs those the arguments select and
-// prints the program's summary of ratios after them.
+// prints the program's summary of ratios after them. A run that selects
+// no benchmark fails, as one whose benchmark failed does.
 inline int RunBenchmarks(int argc, char **argv, void (*lpfnRegister)(), void (*lpfnSummary)())
 {
     lpfnRegister();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    // The default goes first, so that the arguments' own value wins.
+    std::vector<char *> args(argv, argv + argc);
+    args.insert(args.begin() + 1, DEFAULT_MIN_TIME);
+    int nArgs = static_cast<int>(args.size());
+    benchmark::Initialize(&nArgs, args.data());
+    if (benchmark::ReportUnrecognizedArguments(nArgs, args.data())) return 1;
+    const std::size_t nRun = benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (nRun == 0) return 1;
     lpfnSummary();
-    return 0;
+    return AnyFailed() ? 1 : 0;
 }
 
 }  // namespace bench

@@ -67,10 +67,10 @@ void GuardBenchmark(benchmark::State &state, const char *lpszName, LONG nCode, V
     for (auto _ : state) {
         Outcome out;
         dOwn = std::min(dOwn, TimedCall(host, EXTENDERS_MODES, nCode, args, &out));
-        if (!out.Succeeded()) state.SkipWithError(out.Message().c_str());
+        if (!out.Succeeded()) bench::Fail(state, out.Message());
         if (out.hArray) host.FreeArray(out.hArray);
         const double dTime = TimedCall(host, UNMASKED_MODES, nCode, args, &out);
-        if (!out.Succeeded()) state.SkipWithError(out.Message().c_str());
+        if (!out.Succeeded()) bench::Fail(state, out.Message());
         if (out.hArray) host.FreeArray(out.hArray);
         dSwitched = std::min(dSwitched, dTime);
         state.SetIterationTime(dTime);
