@@ -306,7 +306,7 @@ std::vector<DWORD> SortedRows(Host &host, WilValue *lpvvArray, DWORD dwRows, LON
     ExtenderContext *lpContext = StartCall(host);
     SortKey *lpKeys = nullptr;
     LONG nUsable = 0;
-    ArraySortGetKeys(lpContext, lpvvArray, 0, dwRows, 0, &lpKeys, &nUsable);
+    ArraySortGetKeys(lpContext, lpvvArray, 0, dwRows, 0, bCaseBlind, &lpKeys, &nUsable);
     ClassifyAndSortKeys(lpContext, lpKeys, nUsable, bCaseBlind);
     std::vector<DWORD> rows;
     for (LONG n = 0; n < nUsable; ++n) rows.push_back(lpKeys[n].dwRow);
@@ -452,7 +452,7 @@ void SortBenchmark(benchmark::State &state, Kind kind, DWORD dwRows, DWORD dwCol
         lpContext = StartCall(host);
         SortKey *lpKeys = nullptr;
         LONG nUsable = 0;
-        ArraySortGetKeys(lpContext, &vvArray, 0, dwRows, 0, &lpKeys, &nUsable);
+        ArraySortGetKeys(lpContext, &vvArray, 0, dwRows, 0, bCaseBlind, &lpKeys, &nUsable);
         std::vector<SortKey> keys(lpKeys, lpKeys + nUsable);
         best.order = ClassifyKeys(keys.data(), nUsable, bCaseBlind);
         if (best.order != ORDER_MAY_BE_CYCLIC)
