@@ -601,9 +601,9 @@ const char *OrderName(KeyOrder order)
     switch (order) {
     case ORDER_INTEGER: return "radix";
     case ORDER_FLOAT: return "radix";
-    case ORDER_TEXT: return "introsort";
-    case ORDER_NUMBERS_FIRST: return "introsort, two blocks";
-    case ORDER_WORDS_FIRST: return "introsort, two blocks";
+    case ORDER_TEXT: return "radix of prefixes";
+    case ORDER_NUMBERS_FIRST: return "radix, two blocks";
+    case ORDER_WORDS_FIRST: return "radix, two blocks";
     case ORDER_MAY_BE_CYCLIC: return "middle-pivot quicksort";
     }
     return "?";
