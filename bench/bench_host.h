@@ -9,14 +9,15 @@
 
 #include "core/exports.h"
 #include "refhost/refhost.h"
+#include "support/function_codes.h"
 
 namespace bench {
 
-// Function codes of the script functions measured.
-constexpr LONG FN_SORT = 11;
-constexpr LONG FN_SORT_NC = 12;
-constexpr LONG FN_TO_LIST = 16;
-constexpr LONG FN_LOCATE = 17;
+// The codes of the script functions measured (tests/support/function_codes.h).
+using function_codes::FN_LOCATE;
+using function_codes::FN_SORT;
+using function_codes::FN_SORT_NC;
+using function_codes::FN_TO_LIST;
 
 // The one host of the run, with the extender linked in and initialized.
 inline refhost::Host &TheHost()

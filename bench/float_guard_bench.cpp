@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "bench_host.h"
+#include "support/float_states.h"
 
 using bench::FN_LOCATE;
 using bench::FN_SORT;
 using bench::FN_TO_LIST;
 using bench::TheHost;
+using float_states::EXTENDER_STATE;
+using float_states::UNMASKED_STATE;
 using refhost::ArrayHandle;
 using refhost::FloatState;
 using refhost::Host;
@@ -27,12 +30,6 @@ namespace {
 
 // Large enough that the per-request cost outweighs the per-call one.
 constexpr DWORD ROWS = 100000;
-
-// The extender's own modes: round to nearest, every exception masked.
-constexpr FloatState EXTENDERS_MODES = {0x1F80, 0x027F};
-// Modes that make the extender switch: invalid operation, division by zero
-// and overflow unmasked, as some Windows toolchains leave them.
-constexpr FloatState UNMASKED_MODES = {0x1900, 0x1332};
 
 // One call with the thread in the given modes; the benchmark's own are
 // loaded back at once, so that only the call runs in them.
@@ -66,10 +63,10 @@ void GuardBenchmark(benchmark::State &state, const char *lpszName, LONG nCode, V
     double dOwn = 1e30, dSwitched = 1e30;
     for (auto _ : state) {
         Outcome out;
-        dOwn = std::min(dOwn, TimedCall(host, EXTENDERS_MODES, nCode, args, &out));
+        dOwn = std::min(dOwn, TimedCall(host, EXTENDER_STATE, nCode, args, &out));
         if (!out.Succeeded()) bench::Fail(state, out.Message());
         if (out.hArray) host.FreeArray(out.hArray);
-        const double dTime = TimedCall(host, UNMASKED_MODES, nCode, args, &out);
+        const double dTime = TimedCall(host, UNMASKED_STATE, nCode, args, &out);
         if (!out.Succeeded()) bench::Fail(state, out.Message());
         if (out.hArray) host.FreeArray(out.hArray);
         dSwitched = std::min(dSwitched, dTime);

@@ -172,11 +172,20 @@ static_assert(ADDRESSES_32 ? offsetof(HostServices, hHost) == 0x14 &&
 typedef LONG(REFHOST_STDCALL *HostResult)(LONG nKind, DWORD dwHostParam,
                                           HostServices *lpHostServices, WilValue *lpvvValue);
 
+// Kinds the host receives with a result or an error.
+enum : LONG {
+    KIND_OK = 0,                // a result, not an error
+    KIND_PLAIN = -1,            // any other error
+    KIND_HOST_OR_MEMORY = -3,   // no memory, a failed host request, or an array
+                                // where ArrayResize takes its initial value
+    KIND_VARIANT_VALUE = 0x200, // an element held a VARIANT, which is not read
+};
+
 // The record enumeration fills: one script function the extender offers.
 struct CommandExt {
     LONG lId;           // its function code; -1 ends the table
-    LONG lKind;         // 2 for a script function
-    DWORD dwArgTypes;   // 4 bits per argument, the first lowest
+    LONG lKind;         // ENTRY_FUNCTION for a script function
+    DWORD dwArgTypes;   // ARG_TYPE_BITS per argument, the first lowest
     DWORD dwReserved;
     BYTE bMinArgs;
     BYTE bOptArgs;
@@ -188,6 +197,27 @@ struct CommandExt {
 static_assert(sizeof(CommandExt) == 56 && offsetof(CommandExt, dwArgTypes) == 8 &&
               offsetof(CommandExt, bMinArgs) == 16 && offsetof(CommandExt, bOptArgs) == 17 &&
               offsetof(CommandExt, wNameLen) == 20 && offsetof(CommandExt, szName) == 22);
+
+// Kinds of an enumerated entry: a script function, and the other kind,
+// which TesseraVersion counts apart.
+enum : LONG {
+    ENTRY_FUNCTION = 2,
+    ENTRY_OTHER = 3,
+};
+
+// The types an entry declares for its arguments, as the host converts a
+// script's values to them.
+enum : DWORD {
+    ARG_INTEGER = 0x0,
+    ARG_STRING = 0x1,
+    ARG_ARRAY = 0x3,
+    ARG_ANY = 0xF,
+};
+// Each argument's type takes four bits of dwArgTypes, argument 1 lowest;
+// the word has room for eight, and later arguments have no declared type.
+constexpr int ARG_TYPE_BITS = 4;
+constexpr DWORD ARG_TYPE_MASK = (DWORD{1} << ARG_TYPE_BITS) - 1;
+constexpr int TYPED_ARGS = 32 / ARG_TYPE_BITS;
 
 // Control codes of the main entry point; every other code calls a function.
 enum : LONG {

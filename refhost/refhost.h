@@ -296,7 +296,7 @@ struct FloatChecks {
 // What the host received during one Call.
 struct Outcome {
     long nResults = 0;           // HostResult callbacks; exactly 1 is right
-    LONG nKind = 0;              // the kind of the last one: 0 for a result
+    LONG nKind = KIND_OK;        // the kind of the last one
     Value value;                 // its value; the message text for an error
     ArrayHandle hArray;          // the result array, when value is one
     LONG nReturned = 0;          // what WILExtender2 returned
@@ -304,7 +304,7 @@ struct Outcome {
                                  // dwHostParam and the host's services
     bool bArgumentsIntact = true;  // argument records and texts unchanged
 
-    bool Succeeded() const { return nResults == 1 && nKind == 0; }
+    bool Succeeded() const { return nResults == 1 && nKind == KIND_OK; }
     // The error text, or "" for a result.
     const std::string &Message() const;
 };

@@ -250,7 +250,7 @@ std::ostream &operator<<(std::ostream &os, RequestKind kind) { return os << Requ
 const std::string &Outcome::Message() const
 {
     static const std::string sNone;
-    return nKind != 0 ? value.sText : sNone;
+    return nKind != KIND_OK ? value.sText : sNone;
 }
 
 }  // namespace refhost

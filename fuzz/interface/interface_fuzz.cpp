@@ -51,9 +51,6 @@ using refhost::Outcome;
 using refhost::RequestKind;
 using refhost::Value;
 
-// The entry kinds TesseraVersion counts: script functions, and the other.
-constexpr LONG KIND_FUNCTION_ENTRY = 2;
-constexpr LONG KIND_OTHER_ENTRY = 3;
 // What a successful initialization answers.
 constexpr LONG INITIALIZED_ANSWER = 10;
 // A finding shows at most this many elements of an array.
@@ -93,7 +90,7 @@ std::string Shown(const ArrayContents &contents)
 std::string Shown(const Expectation &e)
 {
     std::ostringstream os;
-    if (e.nKind != KIND_RESULT) os << "kind " << e.nKind << " \"" << e.sMessage << '"';
+    if (e.nKind != KIND_OK) os << "kind " << e.nKind << " \"" << e.sMessage << '"';
     else if (e.array) os << "array " << Shown(*e.array);
     else os << "result " << e.value;
     return os.str();
@@ -204,7 +201,7 @@ private:
         after.clear();
         for (ArrayHandle h : arrays) after.push_back(host.Contents(h));
         result.reset();
-        if (out.nKind == KIND_RESULT && out.hArray) result = host.Contents(out.hArray);
+        if (out.nKind == KIND_OK && out.hArray) result = host.Contents(out.hArray);
         CheckArguments(plan, args, lpArgument ? itArgument - arrays.begin() : -1, before);
         const bool bFaulted = bAllocationFailed || std::any_of(fired.begin(), fired.end(), [](const LoggedRequest &r) {
                                   return r.kind != RequestKind::Free;
@@ -212,7 +209,7 @@ private:
         if (bFaulted) CheckFaultedOutcome();
         else CheckOutcome();
         CheckReferences();
-        if (out.nKind == KIND_RESULT && out.hArray) {
+        if (out.nKind == KIND_OK && out.hArray) {
             arrays.push_back(out.hArray);
             hNewest = out.hArray;
         }
@@ -227,7 +224,7 @@ private:
         if (!out.bEchoed) Finding("the callback lost the call's parameter or the host's services");
         if (out.nReturned != out.nResults) Finding("WILExtender2 did not return the callback's answer");
         if (!out.bArgumentsIntact) Finding("an argument record or its text changed");
-        if (out.nKind != KIND_RESULT && out.value.fType != refhost::WV_STRING) Finding("an error came without its text");
+        if (out.nKind != KIND_OK && out.value.fType != refhost::WV_STRING) Finding("an error came without its text");
     }
 
     // A result array is alive and new; a failed call's array is gone,
@@ -235,7 +232,7 @@ private:
     void CheckArrays(long nLive)
     {
         long nExpected = nLive;
-        if (out.nKind == KIND_RESULT && out.hArray) {
+        if (out.nKind == KIND_OK && out.hArray) {
             if (!host.IsAlive(out.hArray)) Finding("the result names no live array");
             if (std::find(arrays.begin(), arrays.end(), out.hArray) != arrays.end())
                 Finding("the result is an argument array");
@@ -276,7 +273,7 @@ private:
             for (std::size_t i = nCleared; i < positions->size(); ++i)
                 if (!SameValue(now.elements[(*positions)[i]], before.elements[(*positions)[i]]))
                     Finding("ArrayClear changed a position after one it left", &now);
-            if (out.nKind == KIND_RESULT && nCleared != positions->size())
+            if (out.nKind == KIND_OK && nCleared != positions->size())
                 Finding("ArrayClear succeeded without clearing every position", &now);
         }
         for (std::size_t n = 0; n < before.elements.size(); ++n)
@@ -289,7 +286,7 @@ private:
     bool Meets(const Expectation &e) const
     {
         if (out.nKind != e.nKind) return false;
-        if (e.nKind != KIND_RESULT) return out.value.sText == e.sMessage;
+        if (e.nKind != KIND_OK) return out.value.sText == e.sMessage;
         if (e.array) return result && SameContents(*result, *e.array);
         return SameValue(out.value, e.value);
     }
@@ -306,10 +303,10 @@ private:
     // the failed request's message in its family, or 913 for the allocation.
     void CheckFaultedOutcome() const
     {
-        if (out.nKind == KIND_RESULT) Finding("a call succeeded past a failed request or allocation");
+        if (out.nKind == KIND_OK) Finding("a call succeeded past a failed request or allocation");
         std::vector<Expectation> explained;
         for (const Expectation &e : expected)
-            if (e.nKind != KIND_RESULT) explained.push_back(e);
+            if (e.nKind != KIND_OK) explained.push_back(e);
         for (const LoggedRequest &request : fired) {
             const std::vector<Expectation> failures = FailedRequest(request.kind, request.nStatus);
             explained.insert(explained.end(), failures.begin(), failures.end());
@@ -419,8 +416,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         const std::string sName(record.szName, record.wNameLen);
         if (!KnowsFunction(sName)) Fail("the extender enumerated a function the host does not know", sName);
         FunctionTable.push_back({record.lId, record.lKind, sName, record.dwArgTypes, record.bMinArgs, record.bOptArgs});
-        nFunctionEntries += record.lKind == KIND_FUNCTION_ENTRY;
-        nOtherEntries += record.lKind == KIND_OTHER_ENTRY;
+        nFunctionEntries += record.lKind == refhost::ENTRY_FUNCTION;
+        nOtherEntries += record.lKind == refhost::ENTRY_OTHER;
     }
     if (FunctionTable.empty()) Fail("the extender enumerated no function", "");
     return 0;

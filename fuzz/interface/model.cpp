@@ -23,20 +23,6 @@ using namespace message_texts;
 
 constexpr int MAX_DIMS = refhost::MAX_DIMS;
 
-// Families of the messages of a failed host request, one per kind of
-// request, and the highest status each wrapper has a message of its own
-// for: a get 16 and a store 17, but 15 for both in a row copy; 15 for the
-// array requests and a clear.
-constexpr LONG GET_BASE = 2000;
-constexpr LONG STORE_BASE = 2100;
-constexpr LONG ARRAY_BASE = 2200;
-constexpr LONG CLEAR_BASE = 2300;
-constexpr LONG FETCH_LIMIT = 16;
-constexpr LONG STORE_LIMIT = 17;
-constexpr LONG COPY_LIMIT = 15;
-constexpr LONG ARRAY_LIMIT = 15;
-constexpr LONG CLEAR_LIMIT = 15;
-
 // A sort range longer than this may be refused for memory before a key is
 // read: its key block alone would be past what a 32-bit process can spare.
 constexpr std::int64_t ROWS_TOO_MANY_FOR_MEMORY = std::int64_t{1} << 24;
@@ -55,7 +41,7 @@ Expectation Error(LONG nId, LONG nKind)
 Expectation HostFailure(LONG nBase, LONG nLimit, LONG nStatus)
 {
     Expectation e;
-    e.nKind = KIND_FAILURE;
+    e.nKind = KIND_HOST_OR_MEMORY;
     e.sMessage = HostFailureText(nBase, nLimit, nStatus);
     return e;
 }
@@ -77,7 +63,7 @@ Expectation ArrayResult(ArrayContents contents)
 // A read past the array, as the host answers it.
 Expectation ReadOutside(LONG nLimit) { return HostFailure(GET_BASE, nLimit, refhost::HOST_OUT_OF_BOUNDS); }
 
-Expectation VariantRefused() { return Error(MSG_VARIANT, KIND_VARIANT); }
+Expectation VariantRefused() { return Error(MSG_VARIANT, KIND_VARIANT_VALUE); }
 
 // ---------------------------------------------------------------------------
 // The host's view of arrays and values
@@ -308,7 +294,7 @@ std::vector<Expectation> ExpectResize(const CallView &call)
 {
     const std::vector<Value> &args = *call.lpArgs;
     const Value &fill = args[1];
-    if (fill.fType == refhost::WV_ARRAY) return {Error(MSG_FILL_IS_ARRAY, KIND_FAILURE)};
+    if (fill.fType == refhost::WV_ARRAY) return {Error(MSG_FILL_IS_ARRAY, KIND_HOST_OR_MEMORY)};
     LONG nSize[MAX_DIMS];
     for (std::size_t k = 0; k < MAX_DIMS; ++k) nSize[k] = IntArg(args, k + 3, 0);
     std::vector<DWORD> dims = {static_cast<DWORD>(nSize[0])};
@@ -665,7 +651,7 @@ std::vector<Expectation> FailedRequest(refhost::RequestKind kind, LONG nStatus)
     }
 }
 
-Expectation OutOfMemory() { return Error(MSG_NO_MEMORY, KIND_FAILURE); }
+Expectation OutOfMemory() { return Error(MSG_NO_MEMORY, KIND_HOST_OR_MEMORY); }
 
 // Every index given (0 included) fixes its position; one other than 0 must
 // lie inside a dimension in use, or the call clears nothing. The positions

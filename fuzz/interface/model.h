@@ -16,17 +16,14 @@
 
 namespace interface_fuzz {
 
-// Kinds the host receives with a result or an error.
-enum : LONG {
-    KIND_RESULT = 0,
-    KIND_PLAIN = -1,
-    KIND_FAILURE = -3,   // memory, a host request, or an array as ArrayResize's value
-    KIND_VARIANT = 0x200,
-};
+using refhost::KIND_HOST_OR_MEMORY;
+using refhost::KIND_OK;
+using refhost::KIND_PLAIN;
+using refhost::KIND_VARIANT_VALUE;
 
 // One outcome the host may see.
 struct Expectation {
-    LONG nKind = KIND_RESULT;
+    LONG nKind = KIND_OK;
     std::string sMessage;                                 // with a kind other than 0
     refhost::Value value;                                 // a result that is not an array
     std::optional<refhost::ArrayContents> array;          // a result array's contents

@@ -19,6 +19,11 @@ namespace interface_fuzz {
 
 namespace {
 
+using refhost::ARG_ARRAY;
+using refhost::ARG_INTEGER;
+using refhost::ARG_STRING;
+using refhost::ARG_TYPE_BITS;
+using refhost::ARG_TYPE_MASK;
 using refhost::RequestKind;
 using refhost::Value;
 
@@ -463,7 +468,7 @@ CallPlan DecodeCall(Reader &in, const std::vector<FunctionEntry> &table)
     if (call.lpEntry) {
         const int nArgs = call.lpEntry->nMinArgs + in.Byte() % (call.lpEntry->nOptArgs + 1);
         for (int k = 0; k < nArgs; ++k)
-            call.args.push_back(DecodeArgument(in, call.lpEntry->dwArgTypes >> (ARG_TYPE_BITS * k) & 0xF));
+            call.args.push_back(DecodeArgument(in, call.lpEntry->dwArgTypes >> (ARG_TYPE_BITS * k) & ARG_TYPE_MASK));
     } else {
         for (int n = in.Byte() % (UNKNOWN_CODE_ARGS + 1); n > 0; --n)
             call.args.push_back(DecodeArgument(in, ARG_INTEGER));

@@ -25,16 +25,6 @@ struct FunctionEntry {
     int nOptArgs;
 };
 
-// The argument types of dwArgTypes, as the host reads them.
-enum : DWORD {
-    ARG_INTEGER = 0x0,
-    ARG_STRING = 0x1,
-    ARG_ARRAY = 0x3,
-    ARG_ANY = 0xF,
-};
-// Bits of dwArgTypes per argument.
-constexpr int ARG_TYPE_BITS = 4;
-
 // An integer argument relative to the array the call works on, so that the
 // edges follow the array: its row count, its second dimension, and the
 // extremes of a 32-bit integer, each with a small offset.

@@ -36,6 +36,9 @@ constexpr char szFunctionMark[] = "### ";
 constexpr unsigned FIRST_MESSAGE_ID = 100;
 // The kinds a catalogue row may name; the dash marks a message never raised.
 const std::set<std::string> CatalogueKinds = {"-1", "-3", "0x200", "—"};
+constexpr char szNeverRaised[] = "—";
+// Number, text, when, kind, what to do.
+constexpr std::size_t CATALOGUE_COLUMNS = 5;
 
 // The page as lines, without their line ends.
 std::vector<std::string> PageLines()
@@ -268,11 +271,12 @@ std::vector<std::string> TableCells(const std::string &sLine)
     return cells;
 }
 
-// A catalogue row: | number | `text` | when | kind |.
+// A catalogue row: | number | `text` | when | kind | what to do |.
 struct CatalogueRow {
     unsigned uId;
     std::string sText;
     std::string sKind;
+    std::string sAdvice;
 };
 
 // The rows of the catalogue section; a row whose first cell is a number
@@ -291,19 +295,21 @@ std::vector<CatalogueRow> CatalogueRows(const std::vector<std::string> &lines,
         const std::string &sText = cells.size() > 1 ? cells[1] : "";
         const bool bQuoted = sText.size() >= 2 && sText.front() == '`' && sText.back() == '`' &&
                              sText.find('`', 1) == sText.size() - 1;
-        if (cells.size() != 4 || cells[0].find_first_not_of("0123456789") != std::string::npos ||
+        if (cells.size() != CATALOGUE_COLUMNS || cells[0].find_first_not_of("0123456789") != std::string::npos ||
             !bQuoted) {
             lpFaults->push_back(sLine);
             continue;
         }
         rows.push_back({static_cast<unsigned>(std::stoul(cells[0])), sText.substr(1, sText.size() - 2),
-                        cells[3]});
+                        cells[3], cells[4]});
     }
     return rows;
 }
 
 // The catalogue and the string table cannot drift apart: every message
 // once, with its exact text and a kind, and no number the table lacks.
+// A message that is raised says what to do about it; one never raised
+// has nothing to say.
 TEST(ReferencePage, CatalogueHoldsEveryMessageWithItsExactText)
 {
     std::vector<std::string> faults;
@@ -314,6 +320,8 @@ TEST(ReferencePage, CatalogueHoldsEveryMessageWithItsExactText)
     for (const CatalogueRow &row : rows) {
         EXPECT_TRUE(listed.emplace(row.uId, row.sText).second) << row.uId << " is listed twice";
         EXPECT_TRUE(CatalogueKinds.count(row.sKind)) << row.uId << " has the kind '" << row.sKind << "'";
+        if (row.sKind == szNeverRaised) EXPECT_EQ(row.sAdvice, szNeverRaised) << row.uId;
+        else EXPECT_TRUE(!row.sAdvice.empty() && row.sAdvice != szNeverRaised) << row.uId << " says no remedy";
     }
     const std::map<unsigned, std::string> messages = StringTableMessages();
     for (const auto &[uId, sText] : messages) {

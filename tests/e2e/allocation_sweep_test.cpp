@@ -22,6 +22,7 @@ using harness::FN_SORT_NC;
 using harness::FN_TO_LIST;
 using harness::KIND_HOST_OR_MEMORY;
 using harness::MessageText;
+using message_texts::MSG_NO_MEMORY;
 using refhost::ArrayContents;
 using refhost::ArrayHandle;
 using refhost::Outcome;
@@ -30,8 +31,6 @@ using refhost::Value;
 
 namespace {
 
-// The message of a failed call-memory request.
-constexpr LONG MSG_NO_MEMORY_ID = 913;
 // A call of the test arrays makes far fewer allocations than this.
 constexpr long MAX_RUNS = 1000;
 
@@ -61,7 +60,7 @@ protected:
                 EXPECT_TRUE(out.Succeeded()) << out.Message();
                 return k - 1;
             }
-            ExpectFailure(out, KIND_HOST_OR_MEMORY, MessageText(MSG_NO_MEMORY_ID));
+            ExpectFailure(out, KIND_HOST_OR_MEMORY, MessageText(MSG_NO_MEMORY));
             EXPECT_EQ(host.LiveArrays(), nLive) << "a result array was left alive";
             EXPECT_EQ(host.Contents(a), before);
             EXPECT_TRUE(out.bArgumentsIntact);
@@ -97,11 +96,11 @@ TEST_F(AllocationSweepTest, WorkSpaceIsReservedInTheStepsOrder)
 {
     ArrayHandle a = host.MakeArray({1, 2});
     platform::FailAllocationAt(1);
-    ExpectFailure(host.Call(FN_DUPLICATE, a), KIND_HOST_OR_MEMORY, MessageText(MSG_NO_MEMORY_ID));
+    ExpectFailure(host.Call(FN_DUPLICATE, a), KIND_HOST_OR_MEMORY, MessageText(MSG_NO_MEMORY));
     EXPECT_EQ(host.Count(refhost::RequestKind::Any), 0);
 
     platform::FailAllocationAt(1);
-    ExpectFailure(host.Call(FN_RESIZE, a, 0, 3), KIND_HOST_OR_MEMORY, MessageText(MSG_NO_MEMORY_ID));
+    ExpectFailure(host.Call(FN_RESIZE, a, 0, 3), KIND_HOST_OR_MEMORY, MessageText(MSG_NO_MEMORY));
     EXPECT_EQ(host.Count(refhost::RequestKind::Describe), 1);
     EXPECT_EQ(host.Count(refhost::RequestKind::Create), 1);
     EXPECT_EQ(host.Count(refhost::RequestKind::Free), 1);

@@ -136,7 +136,7 @@ TEST(InitializeTest, WithoutMemoryForTheContextLeaves913InTheBuffer)
         platform::FailAllocationAt(1);
         EXPECT_EQ(Control(CODE_INITIALIZE, &services, &lpSlot, szBuffer, nSize), -1);
         platform::FailAllocationAt(0);
-        EXPECT_EQ(std::string(szBuffer), std::string("913:  Not enough memory.").substr(0, nSize - 1));
+        EXPECT_EQ(std::string(szBuffer), harness::MessageText(message_texts::MSG_NO_MEMORY).substr(0, nSize - 1));
         EXPECT_EQ(lpSlot, nullptr);
     }
 }
@@ -183,7 +183,7 @@ TEST_F(EnumerateTest, DeliversTheTenFunctionsByteForByte)
         std::memset(want, 0xEE, sizeof want);
         CommandExt head{};
         head.lId = expected.lId;
-        head.lKind = 2;
+        head.lKind = refhost::ENTRY_FUNCTION;
         head.dwArgTypes = expected.dwArgTypes;
         head.bMinArgs = expected.bMinArgs;
         head.bOptArgs = expected.bOptArgs;

@@ -9,6 +9,12 @@
 
 #include "e2e/harness.h"
 
+using harness::ARRAY_BASE;
+using harness::ARRAY_LIMIT;
+using harness::CLEAR_BASE;
+using harness::CLEAR_LIMIT;
+using harness::COPY_LIMIT;
+using harness::FETCH_LIMIT;
 using harness::FN_ARRAYIZE_BYTES;
 using harness::FN_CLEAR;
 using harness::FN_DUPLICATE;
@@ -18,8 +24,11 @@ using harness::FN_RESIZE;
 using harness::FN_SORT;
 using harness::FN_SORT_NC;
 using harness::FN_TO_LIST;
+using harness::GET_BASE;
 using harness::HostFailureText;
 using harness::KIND_HOST_OR_MEMORY;
+using harness::STORE_BASE;
+using harness::STORE_LIMIT;
 using refhost::ArrayContents;
 using refhost::ArrayHandle;
 using refhost::LoggedRequest;
@@ -34,10 +43,6 @@ namespace {
 // family, the host's "cannot point into string space", one past the
 // limits, and a negative one.
 const LONG SweepStatuses[] = {8, 16, 17, -1};
-
-// Family bases and the limits of the requests the functions make.
-constexpr LONG ARRAY_BASE = 2200, GET_BASE = 2000, STORE_BASE = 2100, CLEAR_BASE = 2300;
-constexpr LONG ARRAY_LIMIT = 15, COPY_LIMIT = 15, STORE_LIMIT = 17, CLEAR_LIMIT = 15, FETCH_LIMIT = 16;
 
 // The message a failed request reaches the host with, by the request kind
 // and whether a store is a plain store (fill value, bytes) or an element copy.

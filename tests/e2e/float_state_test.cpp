@@ -27,7 +27,7 @@ using refhost::Nested;
 using refhost::Outcome;
 using refhost::Subscript;
 using refhost::Value;
-using float_states::EXTENDERS_MODES;
+using float_states::EXTENDER_STATE;
 using float_states::StateCase;
 
 namespace {
@@ -114,7 +114,7 @@ class FloatStateTest : public testing::TestWithParam<StateCase> {};
 TEST_P(FloatStateTest, ResultsAreTheBytesOfTheExtendersOwnModes)
 {
     Host reference;
-    reference.RunCallsIn(EXTENDERS_MODES);
+    reference.RunCallsIn(EXTENDER_STATE);
     ASSERT_NE(reference.Initialize(harness::Extender()), -1);
     Host host;
     host.RunCallsIn(GetParam().state);

@@ -511,7 +511,8 @@ TEST_F(FunctionTest, FailedClearKeepsTheEarlierOnes)
               ArrayContents::Of({{1, 2, 3, 4}, {Value(), Value(), 7, 8}, {9, 10, 11, 12}}));
 
     host.FailRequest(RequestKind::Describe, 1, 16);
-    ExpectFailure(host.Call(FN_CLEAR, a), KIND_HOST_OR_MEMORY, HostFailureText(2200, 15, 16));
+    ExpectFailure(host.Call(FN_CLEAR, a), KIND_HOST_OR_MEMORY,
+                  HostFailureText(harness::ARRAY_BASE, harness::ARRAY_LIMIT, 16));
     EXPECT_EQ(host.Count(RequestKind::Clear), 3);
     EXPECT_EQ(host.At(a, {0, 0}), Value(1));
 }

@@ -9,31 +9,28 @@
 #include <string>
 
 #include "refhost/refhost.h"
+#include "support/function_codes.h"
 #include "support/message_texts.h"
 
 namespace harness {
 
-// Function codes of the script functions, as the function table gives them.
-enum : LONG {
-    FN_VERSION = 10,
-    FN_SORT = 11,
-    FN_SORT_NC = 12,
-    FN_DUPLICATE = 13,
-    FN_RESIZE = 14,
-    FN_ARRAYIZE_BYTES = 15,
-    FN_TO_LIST = 16,
-    FN_LOCATE = 17,
-    FN_LOCATE_NC = 18,
-    FN_CLEAR = 19,
-};
+// The codes the script functions are called by (tests/support/function_codes.h).
+using function_codes::FN_ARRAYIZE_BYTES;
+using function_codes::FN_CLEAR;
+using function_codes::FN_DUPLICATE;
+using function_codes::FN_LOCATE;
+using function_codes::FN_LOCATE_NC;
+using function_codes::FN_RESIZE;
+using function_codes::FN_SORT;
+using function_codes::FN_SORT_NC;
+using function_codes::FN_TO_LIST;
+using function_codes::FN_VERSION;
 
-// Kinds the host receives with a result or an error.
-enum : LONG {
-    KIND_OK = 0,
-    KIND_PLAIN = -1,
-    KIND_HOST_OR_MEMORY = -3,
-    KIND_VARIANT_VALUE = 0x200,
-};
+// Kinds the host receives with a result or an error (refhost/interface.h).
+using refhost::KIND_HOST_OR_MEMORY;
+using refhost::KIND_OK;
+using refhost::KIND_PLAIN;
+using refhost::KIND_VARIANT_VALUE;
 
 // The extender under test, loaded once per test program.
 const refhost::ExtenderModule &Extender();
@@ -41,9 +38,19 @@ const refhost::ExtenderModule &Extender();
 // the native shared object the build made.
 std::string LibraryPath();
 
-// The texts a failed call hands the host (tests/support/message_texts.h).
+// The texts a failed call hands the host, and the families and limits of
+// a failed request's messages (tests/support/message_texts.h).
+using message_texts::ARRAY_BASE;
+using message_texts::ARRAY_LIMIT;
+using message_texts::CLEAR_BASE;
+using message_texts::CLEAR_LIMIT;
+using message_texts::COPY_LIMIT;
+using message_texts::FETCH_LIMIT;
+using message_texts::GET_BASE;
 using message_texts::HostFailureText;
 using message_texts::MessageText;
+using message_texts::STORE_BASE;
+using message_texts::STORE_LIMIT;
 
 // A value with an integer, a floating and a text form at once.
 refhost::Value AllForms(LONG l, double d, const char *lpszText);

@@ -171,7 +171,7 @@ TEST_F(ListTest, LongListsComeOutWhole)
 TEST_F(ListTest, HostRefusalsAndVariantsFailTheList)
 {
     ExpectFailure(host.Call(FN_TO_LIST, host.MakeArray({{1, 2}}), ",", -1), harness::KIND_HOST_OR_MEMORY,
-                  harness::HostFailureText(2000, 16, refhost::HOST_OUT_OF_BOUNDS));
+                  harness::HostFailureText(harness::GET_BASE, harness::FETCH_LIMIT, refhost::HOST_OUT_OF_BOUNDS));
     refhost::CountedUnknown *lpUnknown = host.NewUnknown();
     ExpectFailure(host.Call(FN_TO_LIST, host.MakeArray({"a", Value::Variant(lpUnknown)}), ","),
                   harness::KIND_VARIANT_VALUE,
@@ -216,7 +216,7 @@ TEST_F(ListTest, TextsLongerOnTheSecondReadStayInsideTheBlock)
             ASSERT_TRUE(out.Succeeded()) << out.Message();
             EXPECT_EQ(out.value, Value(c.lpszList));
         } else {
-            ExpectFailure(out, harness::KIND_HOST_OR_MEMORY, harness::MessageText(913));
+            ExpectFailure(out, harness::KIND_HOST_OR_MEMORY, harness::MessageText(message_texts::MSG_NO_MEMORY));
         }
         EXPECT_EQ(harness::ExtenderBlocks(), nBlocks);
         EXPECT_EQ(host.LiveArrays(), 1);

@@ -156,7 +156,8 @@ TEST_F(LocateTest, RowsAndColumnsPastTheArrayAreTheHostsToRefuse)
 {
     const ArrayHandle hArray = host.MakeArray({{1, 2}, {3, 4}, {5, 6}});
     EXPECT_EQ(Locate(FN_LOCATE, hArray, {5, 0, 9}), 2);
-    const std::string sOutOfBounds = harness::HostFailureText(2000, 16, refhost::HOST_OUT_OF_BOUNDS);
+    const std::string sOutOfBounds =
+        harness::HostFailureText(harness::GET_BASE, harness::FETCH_LIMIT, refhost::HOST_OUT_OF_BOUNDS);
     ExpectFailure(host.Call(FN_LOCATE, hArray, 7, 0, 9), harness::KIND_HOST_OR_MEMORY, sOutOfBounds);
     ExpectFailure(host.Call(FN_LOCATE, hArray, 7, -1), harness::KIND_HOST_OR_MEMORY, sOutOfBounds);
 }

@@ -185,7 +185,7 @@ TEST_F(SortTest, FirstRowPastTheEndFailsAtTheFetch)
     const ArrayHandle hArray = host.MakeArray({3, 1, 2});
     const Outcome out = host.Call(FN_SORT, hArray, 0, 0, 5);
     ExpectFailure(out, harness::KIND_HOST_OR_MEMORY,
-                  harness::HostFailureText(2000, 16, refhost::HOST_OUT_OF_BOUNDS));
+                  harness::HostFailureText(harness::GET_BASE, harness::FETCH_LIMIT, refhost::HOST_OUT_OF_BOUNDS));
     EXPECT_EQ(host.LiveArrays(), 1);
     EXPECT_EQ(host.Contents(hArray), ArrayContents::Of({3, 1, 2}));
 }
@@ -195,7 +195,7 @@ TEST_F(SortTest, NegativeColumnIsTheHostsToRefuse)
 {
     const ArrayHandle hArray = host.MakeArray({{3, 1}, {2, 0}});
     ExpectFailure(host.Call(FN_SORT, hArray, 0, -1), harness::KIND_HOST_OR_MEMORY,
-                  harness::HostFailureText(2000, 16, refhost::HOST_OUT_OF_BOUNDS));
+                  harness::HostFailureText(harness::GET_BASE, harness::FETCH_LIMIT, refhost::HOST_OUT_OF_BOUNDS));
     EXPECT_EQ(host.LiveArrays(), 1);
 }
 

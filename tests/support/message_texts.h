@@ -52,6 +52,26 @@ inline std::string MessageText(LONG nId, const std::string &sParam = "")
     return sText;
 }
 
+// Bases of the families of messages of a failed host request, one per kind
+// of request: a get, a store, an array's description or creation, a clear.
+enum : LONG {
+    GET_BASE = 2000,
+    STORE_BASE = 2100,
+    ARRAY_BASE = 2200,
+    CLEAR_BASE = 2300,
+};
+
+// The highest status each request's wrapper has a message of its own for:
+// a get 16 and a store 17, but 15 for both in a row copy; 15 for the array
+// requests and a clear.
+enum : LONG {
+    FETCH_LIMIT = 16,
+    STORE_LIMIT = 17,
+    COPY_LIMIT = 15,
+    ARRAY_LIMIT = 15,
+    CLEAR_LIMIT = 15,
+};
+
 // The message a failed host request of a family reaches the host with: the
 // family's own message for statuses 1 to nLimit, its plain one otherwise
 // (negative statuses included), the status as the parameter.

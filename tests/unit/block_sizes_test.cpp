@@ -9,14 +9,15 @@
 #include "core/commands.h"
 #include "core/context.h"
 #include "core/exports.h"
-#include "extender_session.h"
 #include "functions/functions.h"
 #include "functions/sort/sort.h"
+#include "support/context_test.h"
+#include "support/message_texts.h"
 
 namespace {
 
-constexpr LONG NO_MEMORY = 913;
-constexpr LONG KIND_FAILURE = -3;
+using message_texts::MSG_NO_MEMORY;
+using refhost::KIND_HOST_OR_MEMORY;
 
 // Rows whose key block is 2^32 bytes more than one record, which is all
 // that is left of it in 32-bit arithmetic: records of 32 bytes in the
@@ -58,49 +59,35 @@ LONG TESSERA_CDECL ClaimValue(LPVOID, WilValue *, DWORD dwRow, DWORD, DWORD, DWO
     return 0;
 }
 
-class BlockSizesTest : public testing::Test {
+class BlockSizesTest : public ContextTest {
 protected:
-    static void SetUpTestSuite() { StartExtender(&lpSlot); }
-    static void TearDownTestSuite() { EndExtender(&lpSlot); }
     // A call's start, as the dispatch prepares it, with the claimed host.
     void SetUp() override
     {
-        lpContext = static_cast<ExtenderContext *>(lpSlot);
-        HostServices services{};
-        services.lpfnArrayValue = ClaimValue;
-        services.lpfnArrayControl = ClaimArray;
-        PrepareContext(lpContext, &services);
+        ContextTest::SetUp();
+        PrepareWithServices(ClaimValue, ClaimArray);
         array = WilValue{};
         array.fType = WV_ARRAY;
         claimed = ClaimedArray{0, 0};
     }
-    void TearDown() override
-    {
-        FreeMemChain(lpContext);
-        FreeWorkSpace(lpContext);
-    }
 
-    static LPVOID lpSlot;
-    ExtenderContext *lpContext = nullptr;
     WilValue array;
 };
-
-LPVOID BlockSizesTest::lpSlot = nullptr;
 
 TEST_F(BlockSizesTest, CountsBeyondASigned32BitRequestFail)
 {
     for (std::int64_t llSize : {std::int64_t{INT32_MAX} + 1, std::int64_t{1} << 32,
                                 (std::int64_t{1} << 32) + 32, std::int64_t{-1}}) {
-        lpContext->nError = 0;
-        EXPECT_EQ(AllocateCounted(lpContext, llSize, ALLOC_CALL), nullptr) << llSize;
-        EXPECT_EQ(lpContext->nError, NO_MEMORY);
-        EXPECT_EQ(lpContext->nErrorKind, KIND_FAILURE);
+        ctx.nError = 0;
+        EXPECT_EQ(AllocateCounted(&ctx, llSize, ALLOC_CALL), nullptr) << llSize;
+        EXPECT_EQ(ctx.nError, MSG_NO_MEMORY);
+        EXPECT_EQ(ctx.nErrorKind, KIND_HOST_OR_MEMORY);
     }
-    lpContext->nError = 0;
-    EXPECT_EQ(lpContext->lpMemChain, nullptr);
-    void *lpBlock = AllocateCounted(lpContext, 100, ALLOC_CALL);
+    ctx.nError = 0;
+    EXPECT_EQ(ctx.lpMemChain, nullptr);
+    void *lpBlock = AllocateCounted(&ctx, 100, ALLOC_CALL);
     EXPECT_NE(lpBlock, nullptr);
-    EXPECT_EQ(lpContext->nError, 0);
+    EXPECT_EQ(ctx.nError, 0);
 }
 
 // The key block is taken before any key is read, so no fetch is made.
@@ -109,9 +96,9 @@ TEST_F(BlockSizesTest, SortOfTooManyRowsFailsBeforeReadingKeys)
     claimed.dwRows = WRAPPING_KEY_ROWS;
     static_assert(static_cast<DWORD>(WRAPPING_KEY_ROWS * sizeof(SortKey)) == sizeof(SortKey),
                   "the key block's size wraps round to one record in 32 bits");
-    ArraySorter(lpContext, &array, 0, 0, 0, 0, -1);
-    EXPECT_EQ(lpContext->nError, NO_MEMORY);
-    EXPECT_EQ(lpContext->nErrorKind, KIND_FAILURE);
+    ArraySorter(&ctx, &array, 0, 0, 0, 0, -1);
+    EXPECT_EQ(ctx.nError, MSG_NO_MEMORY);
+    EXPECT_EQ(ctx.nErrorKind, KIND_HOST_OR_MEMORY);
     EXPECT_EQ(claimed.nGets, 0);
 }
 
@@ -119,11 +106,11 @@ TEST_F(BlockSizesTest, SortOfTooManyRowsFailsBeforeReadingKeys)
 TEST_F(BlockSizesTest, ListTooLongFailsAfterMeasuring)
 {
     claimed.dwRows = WRAPPING_LIST_ROWS;
-    ArrayToList(lpContext, &array, ',', 0, 0, -1);
-    EXPECT_EQ(lpContext->nError, NO_MEMORY);
-    EXPECT_EQ(lpContext->nErrorKind, KIND_FAILURE);
+    ArrayToList(&ctx, &array, ',', 0, 0, -1);
+    EXPECT_EQ(ctx.nError, MSG_NO_MEMORY);
+    EXPECT_EQ(ctx.nErrorKind, KIND_HOST_OR_MEMORY);
     EXPECT_EQ(claimed.nGets, static_cast<long>(WRAPPING_LIST_ROWS));
-    EXPECT_EQ(lpContext->vvResult.fType, static_cast<DWORD>(WV_INT)) << "no list was started";
+    EXPECT_EQ(ctx.vvResult.fType, static_cast<DWORD>(WV_INT)) << "no list was started";
 }
 
 // The list's range is counted in 32 bits: with more than 2^31 rows, a
@@ -132,10 +119,10 @@ TEST_F(BlockSizesTest, ListTooLongFailsAfterMeasuring)
 TEST_F(BlockSizesTest, ListRangeCountedBelowOneIsEmpty)
 {
     claimed.dwRows = (DWORD{1} << 31) + 1;
-    ArrayToList(lpContext, &array, ',', 0, 5, -1);
-    EXPECT_EQ(lpContext->nError, 0);
-    EXPECT_EQ(lpContext->vvResult.fType, static_cast<DWORD>(WV_STRING));
-    EXPECT_STREQ(lpContext->vvResult.lpString, "");
+    ArrayToList(&ctx, &array, ',', 0, 5, -1);
+    EXPECT_EQ(ctx.nError, 0);
+    EXPECT_EQ(ctx.vvResult.fType, static_cast<DWORD>(WV_STRING));
+    EXPECT_STREQ(ctx.vvResult.lpString, "");
     EXPECT_EQ(claimed.nGets, 0);
 }
 

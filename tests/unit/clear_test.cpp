@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "functions/functions.h"
 #include "host/host.h"
+#include "support/context_test.h"
 
 namespace {
 
@@ -37,19 +38,16 @@ struct QuirkyHost {
 
 std::vector<std::vector<DWORD>> QuirkyHost::clears;
 
-class ClearPastDimensionsTest : public testing::Test {
+class ClearPastDimensionsTest : public ContextTest {
 protected:
     void SetUp() override
     {
-        std::memset(&ctx, 0, sizeof ctx);
-        ctx.nErrorKind = KIND_ERROR;
-        ctx.lpfnArrayValue = QuirkyHost::Value;
-        ctx.lpfnArrayControl = QuirkyHost::Control;
+        ContextTest::SetUp();
+        PrepareWithServices(QuirkyHost::Value, QuirkyHost::Control);
         QuirkyHost::clears.clear();
         std::memset(&vvArray, 0, sizeof vvArray);
         vvArray.fType = WV_ARRAY;
     }
-    ExtenderContext ctx;
     WilValue vvArray;
 };
 

@@ -6,7 +6,7 @@
 
 #include "core/context.h"
 #include "core/messages.h"
-#include "extender_session.h"
+#include "support/context_test.h"
 #ifndef _WIN32
 #include "platform/faults.h"
 #endif

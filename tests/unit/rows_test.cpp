@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "context_fixture.h"
 #include "host/host.h"
+#include "support/context_test.h"
 
 #ifndef _WIN32
 #include "platform/faults.h"

@@ -2,8 +2,8 @@
 // of a failed status and its limit, and the rule for VARIANT values.
 #include <string>
 
-#include "context_fixture.h"
 #include "host/host.h"
+#include "support/context_test.h"
 
 #ifndef _WIN32
 #include "platform/faults.h"

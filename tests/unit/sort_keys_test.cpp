@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -17,11 +18,10 @@
 
 #include "convert/convert.h"
 #include "core/exports.h"
-#include "extender_session.h"
 #include "functions/sort/sort.h"
 #include "refhost/refhost.h"
 #include "support/arrangements.h"
-#include "support/call_context.h"
+#include "support/context_test.h"
 #ifndef _WIN32
 #include "platform/faults.h"
 #endif
@@ -94,25 +94,8 @@ private:
 };
 
 // Case-blind order needs LowerTable and the sort of numbers a context for
-// its call block: the suite initializes the extender through its export, and
-// each test releases the call memory it took, as the end of a call does.
-class SortKeysTest : public testing::Test, public KeyFactory {
-protected:
-    static void SetUpTestSuite() { StartExtender(&lpSlot); }
-    static void TearDownTestSuite() { EndExtender(&lpSlot); }
-    void SetUp() override
-    {
-        Context()->nError = 0;
-        Context()->nErrorKind = -1;
-    }
-    void TearDown() override { FreeMemChain(Context()); }
-
-    static ExtenderContext *Context() { return static_cast<ExtenderContext *>(lpSlot); }
-
-    static LPVOID lpSlot;
-};
-
-LPVOID SortKeysTest::lpSlot = nullptr;
+// its call block.
+class SortKeysTest : public ContextTest, public KeyFactory {};
 
 std::vector<DWORD> RowsOf(const std::vector<SortKey> &keys)
 {
@@ -382,6 +365,10 @@ void *RunDeepSort(void *lpArg)
     return nullptr;
 }
 
+// The keys compare in the order of their ranks, but their forms (integers
+// whose doubles are not their values, among plain doubles) leave every
+// subrange that holds both unproved, so the steps run to the end rather
+// than handing subranges to the fast sort.
 TEST_F(SortKeysTest, QuickSortDepthStaysBoundedOnAMiddlePivotKiller)
 {
     // 6000 frames of even 48 bytes would need 288 KB; the thread gets 64.
@@ -389,7 +376,12 @@ TEST_F(SortKeysTest, QuickSortDepthStaysBoundedOnAMiddlePivotKiller)
     constexpr size_t STACK_BYTES = 64 * 1024;
     const std::vector<std::uint32_t> ranks = arrangements::MiddleKillerRanks(KEYS);
     std::vector<SortKey> keys;
-    for (DWORD r = 0; r < KEYS; ++r) keys.push_back(Integer(r, static_cast<LONG>(ranks[r])));
+    for (DWORD r = 0; r < KEYS; ++r) {
+        const LONG nRank = static_cast<LONG>(ranks[r]);
+        keys.push_back(r % 2 ? Floating(r, nRank) : Integer(r, nRank, WV_FLOAT));
+        keys.back().dValue = nRank + (r % 2 ? 0.0 : 0.25);
+    }
+    ASSERT_EQ(ClassifyKeys(keys.data(), KEYS, 0), ORDER_MAY_BE_CYCLIC);
 
     // The arrangement really is the bad case: the plain quicksort's steps, with
     // recursion into both parts, go nearly as deep as there are keys.
@@ -406,7 +398,7 @@ TEST_F(SortKeysTest, QuickSortDepthStaysBoundedOnAMiddlePivotKiller)
     ASSERT_EQ(pthread_create(&thread, &attr, RunDeepSort, &sort), 0);
     ASSERT_EQ(pthread_join(thread, nullptr), 0);
     pthread_attr_destroy(&attr);
-    for (DWORD n = 0; n < KEYS; ++n) ASSERT_EQ(keys[n].lValue, static_cast<LONG>(n));
+    for (DWORD n = 0; n < KEYS; ++n) ASSERT_EQ(keys[n].dValue, n + (keys[n].fType & WV_INT ? 0.25 : 0.0));
 }
 
 TEST(ArrangementsTest, MiddleKillerPutsTheGreatestKeyInTheMiddle)
@@ -632,7 +624,7 @@ protected:
         const LONG nKeys = static_cast<LONG>(keys.size());
         ASSERT_EQ(ClassifyKeys(keys.data(), nKeys, bCaseBlind), order);
         std::vector<SortKey> expected = keys;
-        RunQuickSort(expected, bCaseBlind);
+        PlainQuickSort(expected.data(), 0, nKeys - 1, bCaseBlind);
         std::vector<SortKey> actual = keys;
         SortByProvenOrder(Context(), actual.data(), nKeys, order, bCaseBlind);
         ASSERT_EQ(Context()->nError, 0);
@@ -688,10 +680,11 @@ INSTANTIATE_TEST_SUITE_P(
 // A run of one value as long as the radix sort's spare space, or one
 // record shorter or longer: only the runs that fit are sorted through it.
 // The value stands apart from all others, so its records are one bucket
-// of the first split, which is then sorted by row as one run.
+// of the first split, which is then sorted by row as one run. The block is
+// too large for a spare space as large as itself.
 TEST_F(FastSortTest, GiveTheQuickSortsArrangementForRunsAroundTheSpareSpacesSize)
 {
-    constexpr DWORD KEYS = 1000;
+    constexpr DWORD KEYS = 100000;
     constexpr DWORD SPARE = KEYS / RADIX_SPARE_SHARE;
     std::mt19937 rng(3);
     for (DWORD dwRun : {SPARE - 1, SPARE, SPARE + 1}) {
@@ -841,22 +834,8 @@ private:
     std::mt19937 rng;
 };
 
-// The keys are gathered through a reference host bound to the context.
-class GatheredKeysTest : public SortKeysTest {
-protected:
-    void SetUp() override
-    {
-        SortKeysTest::SetUp();
-        PrepareContextFor(Context(), host);
-    }
-    void TearDown() override
-    {
-        SortKeysTest::TearDown();
-        host.ReleaseStringSpace();
-    }
-
-    refhost::Host host;
-};
+// The keys are gathered through the reference host bound to the context.
+using GatheredKeysTest = SortKeysTest;
 
 // The text a key made from its number must carry: the integer form's when
 // it has one, else the floating form's, as the conversions write them.
@@ -970,32 +949,132 @@ TEST_F(GatheredKeysTest, TextsThatMayStartANumberAreParsed)
     host.FreeArray(hArray);
 }
 
+// Columns as scripts hold them, whose order is cyclic as a whole but
+// whose subranges mostly fall into one provable class: the QuickSort hands
+// those to the fast sort, which must leave exactly what its own steps
+// would. Sizes around the hand-off threshold of 16 keys, and far past it.
+TEST_F(GatheredKeysTest, RealisticCyclicColumnsGiveThePlainQuickSortsArrangement)
+{
+    using refhost::Value;
+    std::mt19937 rng(20261220);
+    const auto pick = [&rng](std::initializer_list<const char *> texts) {
+        return Value(texts.begin()[rng() % texts.size()]);
+    };
+    const auto integer = [&rng] { return Value(static_cast<LONG>(rng() % 2000) - 500); };
+    struct Kind {
+        const char *lpszName;
+        std::function<Value(DWORD)> make;
+    };
+    const Kind kinds[] = {
+        {"integers with 'n/a', 'none' and ''",
+         [&](DWORD) { return rng() % 20 ? integer() : pick({"n/a", "none", ""}); }},
+        {"integers with numeric texts and a few words",
+         [&](DWORD) {
+             const DWORD d = rng() % 20;
+             return d < 14 ? integer() : d < 19 ? pick({"10", " 7", "3.5", "-2", "1e3"}) : pick({"abc", "x"});
+         }},
+        {"words with a few numbers",
+         [&](DWORD) {
+             return rng() % 20 ? Value(std::string("w").append(std::to_string(rng() % 5000))) : integer();
+         }},
+        {"quantities, a tenth with a unit",
+         [&](DWORD) {
+             return rng() % 10 ? integer() : Value(std::to_string(rng() % 500).append("kg"));
+         }},
+        {"integers alternating with '123x'", [&](DWORD r) { return r % 2 ? Value("123x") : integer(); }},
+    };
+    for (const Kind &kind : kinds) {
+        for (DWORD dwRows : {15u, 16u, 17u, 18u, 33u, 100u, 1000u, 5000u}) {
+            for (LONG bCaseBlind : {0, 1}) {
+                std::vector<Value> elements;
+                for (DWORD r = 0; r < dwRows; ++r) elements.push_back(kind.make(r));
+                const refhost::ArrayHandle hArray = host.NewArray(
+                    {dwRows}, [&](const refhost::Subscript &sub) { return elements[sub.dwIndex[0]]; });
+                WilValue vvArray = refhost::Across<WilValue>(host.ToRecord(Value(hArray)));
+                SortKey *lpKeys = nullptr;
+                LONG nUsable = 0;
+                ArraySortGetKeys(Context(), &vvArray, 0, dwRows, 0, bCaseBlind, &lpKeys, &nUsable);
+                ASSERT_EQ(Context()->nError, 0);
+                std::vector<SortKey> expected(lpKeys, lpKeys + nUsable);
+                PlainQuickSort(expected.data(), 0, nUsable - 1, bCaseBlind);
+                ClassifyAndSortKeys(Context(), lpKeys, nUsable, bCaseBlind);
+                ASSERT_EQ(Context()->nError, 0);
+                ASSERT_TRUE(SameRecords(std::vector<SortKey>(lpKeys, lpKeys + nUsable), expected))
+                    << kind.lpszName << ", " << dwRows << " rows" << (bCaseBlind ? ", case-blind" : "");
+                FreeMemChain(Context());
+                host.ReleaseStringSpace();
+                host.FreeArray(hArray);
+            }
+        }
+    }
+}
+
+// Called directly, the QuickSort hands a whole range of one provable class
+// to the fast sort from 16 keys up and sorts 15 by its own steps; either
+// way the arrangement is the plain steps' one.
+TEST_F(FastSortTest, QuickSortAroundTheHandOffThresholdKeepsTheStepsArrangement)
+{
+    std::mt19937 rng(16);
+    for (LONG nKeys : {15, 16, 17}) {
+        for (int nTrial = 0; nTrial < 50; ++nTrial) {
+            std::vector<SortKey> ints, words;
+            for (DWORD r = 0; r < static_cast<DWORD>(nKeys); ++r) {
+                ints.push_back(Integer(r, static_cast<LONG>(rng() % 6)));
+                words.push_back(Text(r, std::string(1 + rng() % 2, static_cast<char>("aAbB"[rng() % 4]))));
+            }
+            for (std::vector<SortKey> *lpColumn : {&ints, &words}) {
+                const LONG bCaseBlind = nTrial % 2;
+                *lpColumn = Abbreviated(*lpColumn, bCaseBlind);
+                std::vector<SortKey> expected = *lpColumn;
+                PlainQuickSort(expected.data(), 0, nKeys - 1, bCaseBlind);
+                RunQuickSort(*lpColumn, bCaseBlind);
+                ASSERT_TRUE(SameRecords(*lpColumn, expected)) << nKeys << " keys, trial " << nTrial;
+            }
+            Clear();
+        }
+    }
+}
+
 #ifndef _WIN32
-// The radix sort of many numbers or texts takes one call block, a fifth of
-// the key block, and nothing else; the comparison sorts take nothing at all.
+// The radix sort of many numbers or texts takes one call block and nothing
+// else: as large as the key block up to 65536 keys, a fifth of it above;
+// the comparison sorts take nothing at all.
 TEST_F(FastSortTest, RadixTakesOneBlockOfAFifthOfTheKeyBlock)
 {
+    struct Case {
+        LONG nKeys;
+        size_t nSpareKeys;
+    };
+    for (const Case c : {Case{1000, 1000}, Case{65536, 65536}, Case{65537, 13107}, Case{100000, 20000}}) {
+        std::vector<SortKey> ints, floats, words;
+        for (DWORD r = 0; r < static_cast<DWORD>(c.nKeys); ++r) {
+            const LONG l = static_cast<LONG>((r * 7919) % 613);
+            ints.push_back(Integer(r, l));
+            floats.push_back(Floating(r, l / 4.0));
+            words.push_back(Text(r, "w" + std::to_string(l)));
+        }
+        words = Abbreviated(words, 0);
+        for (const auto &[column, order] :
+             {std::pair{ints, ORDER_INTEGER}, std::pair{floats, ORDER_FLOAT}, std::pair{words, ORDER_TEXT}}) {
+            std::vector<SortKey> keys = column;
+            platform::ResetAllocations();
+            const size_t nBefore = platform::LiveBytes();
+            SortByProvenOrder(Context(), keys.data(), c.nKeys, order, 0);
+            EXPECT_EQ(platform::AllocationCount(), 1) << c.nKeys << " keys, class " << order;
+            EXPECT_LE(platform::PeakBytes() - nBefore, c.nSpareKeys * sizeof(SortKey) + 64)
+                << c.nKeys << " keys, class " << order;
+            FreeMemChain(Context());
+        }
+    }
+
     constexpr LONG KEYS = 1000;
-    std::vector<SortKey> ints, floats, words;
+    std::vector<SortKey> ints, words;
     for (DWORD r = 0; r < KEYS; ++r) {
         const LONG l = static_cast<LONG>((r * 7919) % 613);
         ints.push_back(Integer(r, l));
-        floats.push_back(Floating(r, l / 4.0));
         words.push_back(Text(r, std::to_string(l)));
         words.back().uPrefix = ExpectedPrefix(words.back().lpString, 0);
     }
-    for (const auto &[column, order] :
-         {std::pair{ints, ORDER_INTEGER}, std::pair{floats, ORDER_FLOAT}, std::pair{words, ORDER_TEXT}}) {
-        std::vector<SortKey> keys = column;
-        platform::ResetAllocations();
-        const size_t nBefore = platform::LiveBytes();
-        SortByProvenOrder(Context(), keys.data(), KEYS, order, 0);
-        EXPECT_EQ(platform::AllocationCount(), 1) << "class " << order;
-        EXPECT_LE(platform::PeakBytes() - nBefore, KEYS / RADIX_SPARE_SHARE * sizeof(SortKey) + 64)
-            << "class " << order;
-        FreeMemChain(Context());
-    }
-
     platform::ResetAllocations();
     SortByProvenOrder(Context(), words.data(), RADIX_MIN_KEYS - 1, ORDER_TEXT, 0);
     SortByProvenOrder(Context(), ints.data(), RADIX_MIN_KEYS - 1, ORDER_INTEGER, 0);

@@ -6,21 +6,12 @@
 
 #include "convert/convert.h"
 #include "core/exports.h"
-#include "extender_session.h"
+#include "support/context_test.h"
 
 namespace {
 
-// Case-blind comparison needs LowerTable, which only initialization builds:
-// the suite starts the extender through its export and ends it afterwards.
-class CompareStringsTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() { StartExtender(&lpContext); }
-    static void TearDownTestSuite() { EndExtender(&lpContext); }
-
-    static LPVOID lpContext;
-};
-
-LPVOID CompareStringsTest::lpContext = nullptr;
+// Case-blind comparison needs LowerTable, which only initialization builds.
+using CompareStringsTest = ContextTest;
 
 struct CompareCase {
     const char *lpszFirst;

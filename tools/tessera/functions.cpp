@@ -16,12 +16,6 @@ using refhost::WV_STRING;
 
 namespace {
 
-// Each argument's type takes four bits of dwArgTypes, argument 1 lowest;
-// the word has room for eight, and later arguments have no declared type.
-constexpr int TYPE_BITS = 4;
-constexpr DWORD TYPE_MASK = 0xF;
-constexpr int TYPED_ARGS = 8;
-
 // How a script writer spells a function and its arguments; enumeration
 // gives only the lower-case name and the types. An optional argument's
 // default follows its name; ArrayClear's indices have none, as an index
@@ -77,8 +71,8 @@ std::optional<LONG> ReadInteger(const std::string &sText)
 
 DWORD ScriptFunction::ArgType(int k) const
 {
-    if (k > TYPED_ARGS) return ARG_ANY;
-    return dwArgTypes >> (TYPE_BITS * (k - 1)) & TYPE_MASK;
+    if (k > refhost::TYPED_ARGS) return ARG_ANY;
+    return dwArgTypes >> (refhost::ARG_TYPE_BITS * (k - 1)) & refhost::ARG_TYPE_MASK;
 }
 
 std::string ScriptFunction::Signature() const

@@ -11,13 +11,11 @@
 
 namespace tessera {
 
-// Declared argument types: one nibble per argument in dwArgTypes.
-enum : DWORD {
-    ARG_INTEGER = 0x0,
-    ARG_STRING = 0x1,
-    ARG_ARRAY = 0x3,
-    ARG_ANY = 0xF,
-};
+// Declared argument types, as the host reads them from dwArgTypes.
+using refhost::ARG_ANY;
+using refhost::ARG_ARRAY;
+using refhost::ARG_INTEGER;
+using refhost::ARG_STRING;
 
 // One enumerated entry, as the host keeps it.
 struct ScriptFunction {

@@ -30,13 +30,19 @@ bool PlaceOrderedKeys(SortKey *lpKeys, LONG nKeys, Before before)
 }
 
 // The spare block of a radix sort of dwKeys keys: a fifth of the key
-// block, so that the sort holds 1.2 times the key block. Null, with 913
-// in the context, when refused.
-SortKey *TakeSpareBlock(ExtenderContext *lpContext, DWORD dwKeys)
+// block, so that the sort holds 1.2 times the key block, or all of it for
+// a small block. Its size in *lpdwSpare; null, with 913 in the context,
+// when refused. Without a context there is none, and no failure: the
+// radix sort then splits every run in place.
+SortKey *TakeSpareBlock(ExtenderContext *lpContext, DWORD dwKeys, DWORD *lpdwSpare)
 {
-    const std::int64_t llSpareSize =
-        std::int64_t{dwKeys / RADIX_SPARE_SHARE} * static_cast<std::int64_t>(sizeof(SortKey));
-    return static_cast<SortKey *>(AllocateCounted(lpContext, llSpareSize, ALLOC_CALL));
+    *lpdwSpare = 0;
+    if (!lpContext) return nullptr;
+    const DWORD dwSpare = dwKeys <= RADIX_WHOLE_SPARE_MAX_KEYS ? dwKeys : dwKeys / RADIX_SPARE_SHARE;
+    const std::int64_t llSpareSize = std::int64_t{dwSpare} * static_cast<std::int64_t>(sizeof(SortKey));
+    auto *lpSpare = static_cast<SortKey *>(AllocateCounted(lpContext, llSpareSize, ALLOC_CALL));
+    if (lpSpare) *lpdwSpare = dwSpare;
+    return lpSpare;
 }
 
 // A block of keys of one order, given a spare block: by radix when it has
@@ -58,7 +64,8 @@ void RadixSortTextsAs(SortKey *lpKeys, DWORD dwKeys, SortKey *lpSpare, DWORD dwS
 }
 
 // Numbers, or texts by their abbreviations: radix for many keys, with a
-// spare block; an introsort for few. A refused spare block fails the call.
+// spare block where there is a context; an introsort for few. A refused
+// spare block fails the call.
 template <typename Before, RadixSorter RadixSort>
 void SortOneOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
 {
@@ -68,15 +75,16 @@ void SortOneOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
         return;
     }
     const DWORD dwKeys = static_cast<DWORD>(nKeys);
-    SortKey *lpSpare = TakeSpareBlock(lpContext, dwKeys);
-    if (!lpSpare) return;
-    RadixSort(lpKeys, dwKeys, lpSpare, dwKeys / RADIX_SPARE_SHARE);
+    DWORD dwSpare;
+    SortKey *lpSpare = TakeSpareBlock(lpContext, dwKeys, &dwSpare);
+    if (lpContext && !lpSpare) return;
+    RadixSort(lpKeys, dwKeys, lpSpare, dwSpare);
 }
 
 // Numbers and words in two blocks: every number sorts before every word
 // (or after, for bNumbersFirst false), so the keys are parted into the two
 // blocks and each is sorted in its own order, the numbers as doubles and
-// the words as texts, through one spare block.
+// the words as texts, through one spare block as SortOneOrder takes it.
 template <bool bFold, bool bNumbersFirst>
 void SortNumbersAndWords(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
 {
@@ -86,10 +94,9 @@ void SortNumbersAndWords(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys
         std::sort(lpKeys, lpKeys + nKeys, Before{});
         return;
     }
-    const DWORD dwKeys = static_cast<DWORD>(nKeys);
-    SortKey *lpSpare = TakeSpareBlock(lpContext, dwKeys);
-    if (!lpSpare) return;
-    const DWORD dwSpare = dwKeys / RADIX_SPARE_SHARE;
+    DWORD dwSpare;
+    SortKey *lpSpare = TakeSpareBlock(lpContext, static_cast<DWORD>(nKeys), &dwSpare);
+    if (lpContext && !lpSpare) return;
     SortKey *lpEnd = lpKeys + nKeys;
     SortKey *lpSecond =
         std::partition(lpKeys, lpEnd, [](const SortKey &key) { return HasFloatingForm(key) == bNumbersFirst; });

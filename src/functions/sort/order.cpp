@@ -1,7 +1,8 @@
 // The order of sort keys and its proof: Key1GreaterThanKey2, which compares
 // two keys by the richest form they share; the middle-pivot QuickSort,
-// whose steps settle the arrangement where that order may be cyclic; and
-// ClassifyKeys, which proves where it is total.
+// whose steps settle the arrangement where that order may be cyclic and
+// which hands the subranges it finds totally ordered to the fast sort; and
+// ClassifyKeys, which proves where the order is total.
 #include <utility>
 
 #include "convert/convert.h"
@@ -26,6 +27,33 @@ LONG Key1GreaterThanKey2(const SortKey *lpKey1, const SortKey *lpKey2, LONG bCas
     return lpKey1->dwRow > lpKey2->dwRow;
 }
 
+namespace {
+
+// A subrange of at least this many keys is classified before it is
+// partitioned, and one of a provably total order is handed to the fast
+// sort; below it, the class test would cost about what it saves.
+constexpr LONG HANDOFF_MIN_KEYS = 16;
+// Keys drawn evenly from a subrange and classified first: a subrange
+// whose sample may be cyclic is cyclic, so most cyclic subranges cost
+// this many keys' test instead of a pass over all of them.
+constexpr LONG HANDOFF_SAMPLE_KEYS = 8;
+
+// The order of a subrange of at least HANDOFF_MIN_KEYS keys. Every class
+// but ORDER_MAY_BE_CYCLIC demands of its keys what it demands of each part
+// of them (a form every key has, at most one key of a kind, no two groups
+// overlapping), so a sample that fails every class proves the whole fails.
+KeyOrder ClassifySubrange(const SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
+{
+    SortKey sample[HANDOFF_SAMPLE_KEYS];
+    for (LONG n = 0; n < HANDOFF_SAMPLE_KEYS; ++n)
+        sample[n] = lpKeys[n * (nKeys - 1) / (HANDOFF_SAMPLE_KEYS - 1)];
+    if (ClassifyKeys(sample, HANDOFF_SAMPLE_KEYS, bCaseBlind) == ORDER_MAY_BE_CYCLIC)
+        return ORDER_MAY_BE_CYCLIC;
+    return ClassifyKeys(lpKeys, nKeys, bCaseBlind);
+}
+
+}  // namespace
+
 // Invariant of the partition: records before i do not sort after the
 // pivot, records after j do not sort before it. Both scans are bounded by
 // the range itself, so even a cyclic order cannot walk them off the block,
@@ -33,9 +61,24 @@ LONG Key1GreaterThanKey2(const SortKey *lpKey1, const SortKey *lpKey2, LONG bCas
 // smaller part is sorted by recursion and the larger by the loop, which
 // holds the depth to log2 of the range; the parts are disjoint, so the
 // order in which they are finished changes nothing.
+//
+// The hand-off keeps the steps' outcome: from here on the keys of a
+// subrange are compared only with one another and never leave it. When
+// the classifier proves their order total (and ties go by row, so no two
+// keys are equal), the steps over them, whatever they would be, end in
+// the one ascending arrangement of that order, which the fast sort
+// reaches in place, taking no memory.
 void QuickSort(SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind)
 {
     while (nLow < nHigh) {
+        const LONG nKeys = nHigh - nLow + 1;
+        if (nKeys >= HANDOFF_MIN_KEYS) {
+            const KeyOrder order = ClassifySubrange(lpKeys + nLow, nKeys, bCaseBlind);
+            if (order != ORDER_MAY_BE_CYCLIC) {
+                SortByProvenOrder(nullptr, lpKeys + nLow, nKeys, order, bCaseBlind);
+                return;
+            }
+        }
         const SortKey pivot = lpKeys[nLow + (nHigh - nLow) / 2];
         LONG i = nLow;
         LONG j = nHigh;
@@ -60,18 +103,34 @@ void QuickSort(SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind)
 
 namespace {
 
-// What one pass over the keys finds out about their forms.
+// What one pass over the keys finds out about their forms. The pass stops
+// at the first key after which no total order is possible any more, so
+// that a QuickSort testing each subrange of a cyclic column pays for a
+// few keys of it, not all of them.
 struct FormSurvey {
     LONG nInt;
     LONG nFloat;
     LONG nWords;        // keys with neither numeric form
     bool bFloatsTotal;  // no NaN, and every integer form equals its double
     bool bAllTexts;
+    bool bMayBeTotal;   // false once the pass stopped early
 };
+
+// Whether the first nSeen keys, as surveyed, still allow one of the total
+// orders ClassifyKeys proves. Each test, once failed, fails for every
+// longer run of keys: counts only grow and the flags only fall.
+bool MayBeTotal(const FormSurvey &survey, LONG nSeen)
+{
+    const bool bIntegers = survey.nInt == nSeen;
+    const bool bFloats = survey.nFloat == nSeen && survey.bFloatsTotal;
+    const bool bTexts = survey.bAllTexts && survey.nInt <= 1 && survey.nFloat <= 1;
+    const bool bGrouped = survey.bAllTexts && survey.bFloatsTotal && survey.nFloat + survey.nWords == nSeen;
+    return bIntegers || bFloats || bTexts || bGrouped;
+}
 
 FormSurvey SurveyForms(const SortKey *lpKeys, LONG nKeys)
 {
-    FormSurvey survey = {0, 0, 0, true, true};
+    FormSurvey survey = {0, 0, 0, true, true, true};
     for (LONG n = 0; n < nKeys; ++n) {
         const SortKey &key = lpKeys[n];
         if (key.fType & WV_INT) ++survey.nInt;
@@ -83,6 +142,10 @@ FormSurvey SurveyForms(const SortKey *lpKeys, LONG nKeys)
                 survey.bFloatsTotal = false;
         }
         if (!(key.fType & WV_STRING)) survey.bAllTexts = false;
+        if (!MayBeTotal(survey, n + 1)) {
+            survey.bMayBeTotal = false;
+            break;
+        }
     }
     return survey;
 }
@@ -90,17 +153,31 @@ FormSurvey SurveyForms(const SortKey *lpKeys, LONG nKeys)
 // Where the texts of the numbers stand against the texts of the words:
 // ORDER_NUMBERS_FIRST when every number's text sorts before every word,
 // ORDER_WORDS_FIRST when after, ORDER_MAY_BE_CYCLIC when they interleave.
+// The least and greatest texts only widen, so once the two groups overlap
+// both ways they overlap for good and the pass stops.
 template <bool bFold>
 KeyOrder SeparateTexts(const SortKey *lpKeys, LONG nKeys)
 {
     LPCSTR lpszNumberLow = nullptr, lpszNumberHigh = nullptr;
     LPCSTR lpszWordLow = nullptr, lpszWordHigh = nullptr;
+    const auto interleaved = [&] {
+        return lpszNumberLow && lpszWordLow && CompareStringsAs<bFold>(lpszNumberHigh, lpszWordLow) >= 0 &&
+               CompareStringsAs<bFold>(lpszWordHigh, lpszNumberLow) >= 0;
+    };
     for (LONG n = 0; n < nKeys; ++n) {
         LPCSTR lpsz = lpKeys[n].lpString;
         LPCSTR &lpszLow = IsWord(lpKeys[n]) ? lpszWordLow : lpszNumberLow;
         LPCSTR &lpszHigh = IsWord(lpKeys[n]) ? lpszWordHigh : lpszNumberHigh;
-        if (!lpszLow || CompareStringsAs<bFold>(lpsz, lpszLow) < 0) lpszLow = lpsz;
-        if (!lpszHigh || CompareStringsAs<bFold>(lpsz, lpszHigh) > 0) lpszHigh = lpsz;
+        bool bWidened = false;
+        if (!lpszLow || CompareStringsAs<bFold>(lpsz, lpszLow) < 0) {
+            lpszLow = lpsz;
+            bWidened = true;
+        }
+        if (!lpszHigh || CompareStringsAs<bFold>(lpsz, lpszHigh) > 0) {
+            lpszHigh = lpsz;
+            bWidened = true;
+        }
+        if (bWidened && interleaved()) return ORDER_MAY_BE_CYCLIC;
     }
     if (CompareStringsAs<bFold>(lpszNumberHigh, lpszWordLow) < 0) return ORDER_NUMBERS_FIRST;
     if (CompareStringsAs<bFold>(lpszWordHigh, lpszNumberLow) < 0) return ORDER_WORDS_FIRST;
@@ -119,6 +196,7 @@ KeyOrder SeparateTexts(const SortKey *lpKeys, LONG nKeys)
 KeyOrder ClassifyKeys(const SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
 {
     const FormSurvey survey = SurveyForms(lpKeys, nKeys);
+    if (!survey.bMayBeTotal) return ORDER_MAY_BE_CYCLIC;
     if (survey.nInt == nKeys) return ORDER_INTEGER;
     if (survey.nFloat == nKeys && survey.bFloatsTotal) return ORDER_FLOAT;
     if (!survey.bAllTexts) return ORDER_MAY_BE_CYCLIC;

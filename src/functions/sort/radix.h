@@ -7,7 +7,8 @@
 #include "functions/sort/key.h"
 
 // Sorts dwKeys keys, every one with an integer form, by integer and then
-// row. Runs that fit the dwSpare keys at lpSpare go through them.
+// row. Runs that fit the dwSpare keys at lpSpare go through them; with no
+// spare block (dwSpare 0) every run is split in place.
 void RadixSortIntegers(SortKey *lpKeys, DWORD dwKeys, SortKey *lpSpare, DWORD dwSpare);
 
 // Sorts dwKeys keys, every one with a floating form and none a NaN, by

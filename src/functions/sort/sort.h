@@ -26,7 +26,9 @@ enum KeyOrder : LONG {
 LONG Key1GreaterThanKey2(const SortKey *lpKey1, const SortKey *lpKey2, LONG bCaseBlind);
 
 // The middle-pivot quicksort over records nLow to nHigh
-// inclusive; its steps settle the arrangement of a cyclic order.
+// inclusive; its steps settle the arrangement of a cyclic order. A
+// subrange of a provably total order is finished by the fast sort in
+// place, which gives the same arrangement.
 void QuickSort(SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind);
 
 // Numbers and words meet as texts, so the case switch takes part.
@@ -41,12 +43,21 @@ constexpr LONG RADIX_MIN_KEYS = 256;
 // copied through it, which is faster than exchanging them in place.
 constexpr DWORD RADIX_SPARE_SHARE = 5;
 
+// A key block of at most this many keys (two megabytes in the Win32 build)
+// is small beside what a process holds, so its radix sort takes a spare
+// block as large as itself and sorts through it without splitting in
+// place: at ten thousand keys that halves the sort's time.
+constexpr DWORD RADIX_WHOLE_SPARE_MAX_KEYS = 65536;
+
 // Sorts keys that ClassifyKeys found to be of order into the order of
 // Key1GreaterThanKey2, trusting that proof. A total order has one
 // arrangement only, reached in n log n at worst; for many keys by a radix
 // sort of value (for texts, of their abbreviations) and row, with one call
-// block of a fifth of the key block's size. ORDER_MAY_BE_CYCLIC takes
-// QuickSort. Texts carry abbreviations made in the mode of bCaseBlind.
+// block of a fifth of the key block's size (as large as the key block when
+// that is small). ORDER_MAY_BE_CYCLIC takes QuickSort. With no context the
+// sort takes no memory and cannot fail: QuickSort hands its totally
+// ordered subranges over so. Texts carry abbreviations made in the mode
+// of bCaseBlind.
 void SortByProvenOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, KeyOrder order,
                        LONG bCaseBlind);
 
