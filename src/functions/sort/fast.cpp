@@ -29,16 +29,22 @@ bool PlaceOrderedKeys(SortKey *lpKeys, LONG nKeys, Before before)
     return true;
 }
 
-// The spare block of a radix sort of dwKeys keys: a fifth of the key
-// block, so that the sort holds 1.2 times the key block, or all of it for
-// a small block. Its size in *lpdwSpare; null, with 913 in the context,
-// when refused. Without a context there is none, and no failure: the
-// radix sort then splits every run in place.
-SortKey *TakeSpareBlock(ExtenderContext *lpContext, DWORD dwKeys, DWORD *lpdwSpare)
+// Numbers and words sort beside the texts made for their numbers, some
+// twelve bytes each, which already take a tenth or more of the key block:
+// their spare block is a twentieth of it. With a spare block of some 4096
+// keys or more, the first split in place of a million keys already leaves
+// runs that fit it, so the smaller block costs little time.
+constexpr DWORD RADIX_GROUPED_SPARE_SHARE = 20;
+
+// The spare block of a radix sort of dwKeys keys: the key block's size
+// over dwShare, or all of it for a small block. Its size in *lpdwSpare;
+// null, with 913 in the context, when refused. Without a context there is
+// none, and no failure: the radix sort then splits every run in place.
+SortKey *TakeSpareBlock(ExtenderContext *lpContext, DWORD dwKeys, DWORD dwShare, DWORD *lpdwSpare)
 {
     *lpdwSpare = 0;
     if (!lpContext) return nullptr;
-    const DWORD dwSpare = dwKeys <= RADIX_WHOLE_SPARE_MAX_KEYS ? dwKeys : dwKeys / RADIX_SPARE_SHARE;
+    const DWORD dwSpare = dwKeys <= RADIX_WHOLE_SPARE_MAX_KEYS ? dwKeys : dwKeys / dwShare;
     const std::int64_t llSpareSize = std::int64_t{dwSpare} * static_cast<std::int64_t>(sizeof(SortKey));
     auto *lpSpare = static_cast<SortKey *>(AllocateCounted(lpContext, llSpareSize, ALLOC_CALL));
     if (lpSpare) *lpdwSpare = dwSpare;
@@ -76,7 +82,7 @@ void SortOneOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
     }
     const DWORD dwKeys = static_cast<DWORD>(nKeys);
     DWORD dwSpare;
-    SortKey *lpSpare = TakeSpareBlock(lpContext, dwKeys, &dwSpare);
+    SortKey *lpSpare = TakeSpareBlock(lpContext, dwKeys, RADIX_SPARE_SHARE, &dwSpare);
     if (lpContext && !lpSpare) return;
     RadixSort(lpKeys, dwKeys, lpSpare, dwSpare);
 }
@@ -84,7 +90,7 @@ void SortOneOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
 // Numbers and words in two blocks: every number sorts before every word
 // (or after, for bNumbersFirst false), so the keys are parted into the two
 // blocks and each is sorted in its own order, the numbers as doubles and
-// the words as texts, through one spare block as SortOneOrder takes it.
+// the words as texts, through one spare block.
 template <bool bFold, bool bNumbersFirst>
 void SortNumbersAndWords(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
 {
@@ -95,7 +101,8 @@ void SortNumbersAndWords(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys
         return;
     }
     DWORD dwSpare;
-    SortKey *lpSpare = TakeSpareBlock(lpContext, static_cast<DWORD>(nKeys), &dwSpare);
+    SortKey *lpSpare =
+        TakeSpareBlock(lpContext, static_cast<DWORD>(nKeys), RADIX_GROUPED_SPARE_SHARE, &dwSpare);
     if (lpContext && !lpSpare) return;
     SortKey *lpEnd = lpKeys + nKeys;
     SortKey *lpSecond =
