@@ -1067,6 +1067,21 @@ TEST_F(FastSortTest, RadixTakesOneBlockOfAFifthOfTheKeyBlock)
         }
     }
 
+    // Numbers and words sort beside the texts made for their numbers, so
+    // their block is a twentieth of the key block: 5000 keys of 100000.
+    constexpr LONG GROUPED_KEYS = 100000;
+    std::vector<SortKey> grouped;
+    for (DWORD r = 0; r < static_cast<DWORD>(GROUPED_KEYS); ++r)
+        grouped.push_back(r % 2 ? Number(r, static_cast<LONG>((r * 7919) % 613)) : Text(r, "w" + std::to_string(r)));
+    grouped = Abbreviated(grouped, 0);
+    ASSERT_EQ(ClassifyKeys(grouped.data(), GROUPED_KEYS, 0), ORDER_NUMBERS_FIRST);
+    platform::ResetAllocations();
+    const size_t nBefore = platform::LiveBytes();
+    SortByProvenOrder(Context(), grouped.data(), GROUPED_KEYS, ORDER_NUMBERS_FIRST, 0);
+    EXPECT_EQ(platform::AllocationCount(), 1);
+    EXPECT_LE(platform::PeakBytes() - nBefore, 5000 * sizeof(SortKey) + 64);
+    FreeMemChain(Context());
+
     constexpr LONG KEYS = 1000;
     std::vector<SortKey> ints, words;
     for (DWORD r = 0; r < KEYS; ++r) {
