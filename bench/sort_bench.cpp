@@ -1,5 +1,5 @@
-// Timings of ArraySort, ArrayItemLocate and ArrayToList with the reference
-// host. Each is measured beside its floor, the same host requests made
+// Timings of ArraySort, ArraySortNC, ArrayItemLocate and ArrayToList with the
+// reference host. Each is measured beside its floor, the same host requests made
 // without the function's own work, in the same run; the sort's own work
 // (total minus floor) is also set against std::sort of the same key
 // records in the same order. A summary of the ratios follows the table;
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -158,9 +159,9 @@ std::string MixedCaseLetters(std::uint32_t nRank)
 // "CUSTOMER-RECORD-000123": all keys alike in their first 16 bytes.
 std::string RecordName(std::uint32_t nRank)
 {
-    std::string sDigits = std::to_string(nRank);
-    return RECORD_STEM + std::string(RECORD_DIGITS - std::min<std::size_t>(sDigits.size(), RECORD_DIGITS), '0') +
-           sDigits;
+    char szDigits[RECORD_DIGITS + 1];
+    std::snprintf(szDigits, sizeof szDigits, "%0*u", RECORD_DIGITS, nRank);
+    return RECORD_STEM + std::string(szDigits);
 }
 
 // Integers with the cells a script leaves for missing values; the empty
@@ -394,10 +395,12 @@ Figures PerRow(Figures f, DWORD dwRows)
     return f;
 }
 
-// The ratios the summary gives; 0 where std::sort has no figure.
+// The ratios the summary gives; NaN where std::sort has no figure. Own
+// work below 0 is a floor measured slower than the whole call: noise.
+constexpr double UNDEFINED = std::numeric_limits<double>::quiet_NaN();
 double TotalOverFloor(const Figures &f) { return f.dTotal / f.dFloor; }
-double OwnOverStd(const Figures &f) { return f.dStd > 0 ? (f.dTotal - f.dFloor) / f.dStd : 0; }
-double KeysOverStd(const Figures &f) { return f.dStd > 0 ? f.dKeys / f.dStd : 0; }
+double OwnOverStd(const Figures &f) { return f.dStd > 0 ? (f.dTotal - f.dFloor) / f.dStd : UNDEFINED; }
+double KeysOverStd(const Figures &f) { return f.dStd > 0 ? f.dKeys / f.dStd : UNDEFINED; }
 
 // The figures of each repetition of a benchmark.
 using Runs = std::vector<Figures>;
@@ -610,22 +613,20 @@ const char *OrderName(KeyOrder order)
 }
 
 // A ratio over the runs of a benchmark: "1.23", or "1.20-1.31" for the
-// least and the greatest of several runs; "n/a" where it is not defined.
+// least and the greatest of several runs where their two decimals differ;
+// "n/a" where it is not defined.
 std::string RangeOf(const Runs &runs, double (*lpfnRatio)(const Figures &))
 {
-    double dLow = std::numeric_limits<double>::infinity(), dHigh = 0;
+    double dLow = std::numeric_limits<double>::infinity(), dHigh = -dLow;
     for (const Figures &f : runs) {
         dLow = std::min(dLow, lpfnRatio(f));
         dHigh = std::max(dHigh, lpfnRatio(f));
     }
-    char szRange[32];
-    if (dHigh <= 0)
-        std::snprintf(szRange, sizeof szRange, "n/a");
-    else if (runs.size() == 1 || dHigh - dLow < 0.005)
-        std::snprintf(szRange, sizeof szRange, "%.2f", dLow);
-    else
-        std::snprintf(szRange, sizeof szRange, "%.2f-%.2f", dLow, dHigh);
-    return szRange;
+    if (std::isnan(lpfnRatio(runs.front()))) return "n/a";
+    char szLow[16], szHigh[16];
+    std::snprintf(szLow, sizeof szLow, "%.2f", dLow);
+    std::snprintf(szHigh, sizeof szHigh, "%.2f", dHigh);
+    return std::strcmp(szLow, szHigh) == 0 ? szLow : std::string(szLow) + "-" + szHigh;
 }
 
 // The middle run's ratio, the lower of the two middle ones for an even count.
@@ -681,7 +682,8 @@ void PrintArrangements()
             std::printf("%-11s cols %u:", info.lpszName, dwColumns);
             for (Arrangement a : ARRANGEMENTS)
                 if (const Runs *lpRuns = FindSort(info.kind, ARRANGEMENT_ROWS, dwColumns, a))
-                    std::printf("  %s %.2f", arrangements::NameOf(a), FastestOf(*lpRuns) / FastestOf(*lpRandom));
+                    std::printf("  %s %.2f", arrangements::NameOf(a),
+                                FastestOf(*lpRuns) / FastestOf(*lpRandom));
             std::printf("\n");
         }
 }

@@ -85,6 +85,22 @@ bool SameText(const Value &a, const Value &b)
     return a.fType & WV_UNICODE ? a.wsText == b.wsText : a.sText == b.sText;
 }
 
+// The bytes of text a value holds, which count against the text budget.
+std::uint64_t TextBytes(const Value &value)
+{
+    return value.sText.size() + value.wsText.size() * sizeof(char16_t);
+}
+
+// The bytes of text a store record carries, measured before anything is
+// copied, so that a refused store costs no memory.
+std::uint64_t RecordTextBytes(const WilValue &record)
+{
+    if (!HasText(record.fType) || !record.lpString) return 0;
+    if (!(record.fType & WV_UNICODE)) return std::strlen(record.lpString);
+    const auto *lpsz = reinterpret_cast<const char16_t *>(record.lpString);
+    return std::char_traits<char16_t>::length(lpsz) * sizeof(char16_t);
+}
+
 // The number of elements of a shape, or false when it exceeds nLimit. Every
 // size in use is at least 1, so the running product only grows.
 bool CountElements(const DWORD dwDim[], int nDims, std::uint64_t nLimit, std::uint64_t *lpCount)
@@ -401,8 +417,9 @@ bool Host::GrowsOnThisRead(const Value &element, ArrayHandle hArray, std::size_t
 }
 
 // A store takes the host's own copy of everything the flags announce, and
-// refuses texts it handed out itself.
-LONG Host::ReadStore(const WilValue &record, Value *lpValue) const
+// refuses texts it handed out itself and texts past the budget, counting
+// the text of the element it replaces as freed.
+LONG Host::ReadStore(const WilValue &record, const Value &replaced, Value *lpValue) const
 {
     if (record.fType & WV_ARRAY) return HOST_EMBEDDED_ARRAY;
     if (HasText(record.fType)) {
@@ -412,6 +429,8 @@ LONG Host::ReadStore(const WilValue &record, Value *lpValue) const
     if ((record.fType & WV_VARIANT) && !IsEmptyVariant(record.varData) &&
         !FindUnknown(record.varData))
         return HOST_FOREIGN_VARIANT;
+    const std::uint64_t nKept = nHeldTextBytes - TextBytes(replaced);
+    if (nKept > nTextBudget || RecordTextBytes(record) > nTextBudget - nKept) return HOST_NO_TEXT_MEMORY;
     *lpValue = FromRecord(record);
     return 0;
 }
@@ -421,6 +440,8 @@ void Host::Assign(Value &element, Value value)
 {
     if ((value.fType & WV_VARIANT) && value.lpUnknown) value.lpUnknown->AddReference();
     if ((element.fType & WV_VARIANT) && element.lpUnknown) element.lpUnknown->ReleaseReference();
+    nHeldTextBytes += TextBytes(value);
+    nHeldTextBytes -= TextBytes(element);
     element = std::move(value);
 }
 
@@ -664,7 +685,7 @@ LONG Host::ElementRequest(RequestKind kind, WilValue *lpvvArray, const DWORD dwI
         return 0;
     case RequestKind::Store: {
         Value value;
-        if (LONG nStatus = ReadStore(*lpvvValue, &value)) return nStatus;
+        if (LONG nStatus = ReadStore(*lpvvValue, element, &value)) return nStatus;
         Assign(element, std::move(value));
         return 0;
     }

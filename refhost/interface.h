@@ -129,7 +129,8 @@ enum : LONG {
     HOST_NO_MEMORY = 11,          // create: no memory for the elements
     HOST_EMBEDDED_ARRAY = 13,     // store: the value is itself an array
     HOST_FOREIGN_VARIANT = 14,    // store: a VARIANT that holds none of this host's interfaces
-    HOST_NO_TEXT_MEMORY = 15,     // get, store, clear: no memory for a text or the request
+    HOST_NO_TEXT_MEMORY = 15,     // get, store, clear: no memory for a text or the request;
+                                    // store: a text past the host's text budget
     HOST_INVALID_REQUEST = 16,    // an unknown request code
     HOST_IN_STRING_SPACE = 17,    // store: the value's text lies in the host's string space
 };

@@ -1,6 +1,7 @@
 // The extender's two entry points: linked in, or resolved in a library that
 // the module loads and unloads.
 #include <stdexcept>
+#include <string>
 
 #include "refhost/refhost.h"
 
@@ -26,6 +27,22 @@ Fn Resolve(HMODULE hModule, LPCSTR lpszName)
 {
     return reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(hModule, lpszName)));
 }
+
+// Loads the library, or throws with the system's reason, as dlerror gives
+// one natively: "cannot load PATH: REASON".
+HMODULE LoadOrThrow(const std::string &sPath)
+{
+    if (HMODULE hModule = LoadLibraryA(sPath.c_str())) return hModule;
+    const DWORD dwError = GetLastError();
+    char szReason[256] = "";
+    DWORD dwLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError, 0,
+                                    szReason, sizeof szReason, nullptr);
+    while (dwLength > 0 && (szReason[dwLength - 1] == '\n' || szReason[dwLength - 1] == '\r' ||
+                            szReason[dwLength - 1] == '.'))
+        --dwLength;
+    std::string sReason = dwLength > 0 ? std::string(szReason, dwLength) : "error " + std::to_string(dwError);
+    throw std::runtime_error("cannot load " + sPath + ": " + sReason);
+}
 #else
 constexpr char szExtender2Name[] = "WILExtender2";
 constexpr char szQueryName[] = "WILExtenderQuery";
@@ -49,8 +66,7 @@ ExtenderModule ExtenderModule::Load(const std::string &sPath)
 {
     ExtenderModule module;
 #ifdef _WIN32
-    HMODULE hModule = LoadLibraryA(sPath.c_str());
-    if (!hModule) throw std::runtime_error("cannot load " + sPath);
+    HMODULE hModule = LoadOrThrow(sPath);
     module.hLibrary = hModule;
     module.lpfnExtender2 = Resolve<WILExtender2Fn>(hModule, szExtender2Name);
     module.lpfnQuery = Resolve<WILExtenderQueryFn>(hModule, szQueryName);
@@ -69,8 +85,7 @@ ExtenderModule ExtenderModule::Load(const std::string &sPath)
 ExtenderModule ExtenderModule::LoadByOrdinal(const std::string &sPath)
 {
     ExtenderModule module;
-    HMODULE hModule = LoadLibraryA(sPath.c_str());
-    if (!hModule) throw std::runtime_error("cannot load " + sPath);
+    HMODULE hModule = LoadOrThrow(sPath);
     module.hLibrary = hModule;
     module.lpfnExtender2 = Resolve<WILExtender2Fn>(hModule, MAKEINTRESOURCEA(EXTENDER2_ORDINAL));
     module.lpfnQuery = Resolve<WILExtenderQueryFn>(hModule, MAKEINTRESOURCEA(QUERY_ORDINAL));

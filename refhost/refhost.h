@@ -22,7 +22,9 @@
 // The host's string space holds every text the host hands out in a get and
 // every text of a script argument, for the length of one Call; a store whose
 // text points into it fails with 17, and a successful store keeps the host's
-// own copy of the text. A new array's elements, and cleared ones, are empty
+// own copy of the text. The texts the arrays hold share a budget, as a
+// host's own text space is bounded: a store whose text would take them past
+// it fails with 15. A new array's elements, and cleared ones, are empty
 // (fType 0). A record names an array when its fType is exactly WV_ARRAY; its
 // lValue is then the array's number, never reused within one host.
 #pragma once
@@ -323,6 +325,10 @@ public:
     // Creating more elements than this answers status 10; large enough for
     // benchmarks of 10^6 rows with a few columns.
     static constexpr std::uint64_t DEFAULT_ELEMENT_LIMIT = std::uint64_t{1} << 23;
+    // The bytes of text all arrays together may hold before a store is
+    // refused with status 15: far more than any test or benchmark stores,
+    // and within what a 32-bit process can allocate beside its arrays.
+    static constexpr std::uint64_t DEFAULT_TEXT_BUDGET = std::uint64_t{1} << 30;
 
     explicit Host(DWORD dwHostVersion = DEFAULT_HOST_VERSION);
     ~Host();
@@ -379,6 +385,10 @@ public:
     // Frees an array as the free request does.
     void FreeArray(ArrayHandle h);
     void SetElementLimit(std::uint64_t nLimit) { nElementLimit = nLimit; }
+    // The bytes of text the arrays may hold together, and what they hold
+    // now (a UTF-16 text counts two bytes a character).
+    void SetTextBudget(std::uint64_t nBytes) { nTextBudget = nBytes; }
+    std::uint64_t HeldTextBytes() const { return nHeldTextBytes; }
     // A host whose answers change: from the second get of an element within
     // one call on, a text element that is not empty is handed out with
     // nExtra more characters ('+'), the element itself unchanged. 0 answers
@@ -477,7 +487,7 @@ private:
     LONG Create(WilValue *lpvvArray, ArrayInfo *lpInfo, LONG nInfoSize, ArrayHandle *lpNew);
     LONG Release(WilValue *lpvvArray, ArrayInfo *lpInfo, LONG nInfoSize);
     LONG Resolve(const WilValue *lpvvArray, Array **lplpArray) const;
-    LONG ReadStore(const WilValue &record, Value *lpValue) const;
+    LONG ReadStore(const WilValue &record, const Value &replaced, Value *lpValue) const;
     void WriteGet(const Value &element, WilValue *lpvvValue);
     bool GrowsOnThisRead(const Value &element, ArrayHandle hArray, std::size_t nPosition);
     LPSTR CopyText(const Value &value);
@@ -496,6 +506,8 @@ private:
     std::vector<std::unique_ptr<Array>> arrays;  // by id - 1; null once freed
     long nLiveArrays = 0;
     std::uint64_t nElementLimit = DEFAULT_ELEMENT_LIMIT;
+    std::uint64_t nTextBudget = DEFAULT_TEXT_BUDGET;
+    std::uint64_t nHeldTextBytes = 0;  // of every element of every array
     std::size_t nRereadGrowth = 0;
     // Elements got during the current call, by array and place, while
     // texts grow on rereading.

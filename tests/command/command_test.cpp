@@ -10,10 +10,12 @@
 #include <string>
 
 #include "run.h"
+#include "terminal_safe.h"
 
 namespace {
 
 using command::Finished;
+using command::Launch;
 using command::RunCommand;
 
 // The exit statuses the command documents.
@@ -52,57 +54,66 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// One short script per script function: what a user sees on success.
+// Runs whose whole output is known: the arguments, what the command prints
+// on each stream, and its exit status. The tables below, each for one
+// concern, share the one test.
 
-struct FunctionCase {
+struct RunCase {
     const char *lpszName;
-    const char *lpszScript;
+    std::vector<std::string> args;
     const char *lpszOut;
+    const char *lpszErr;
+    int nStatus;
 };
 
-class FunctionScript : public testing::TestWithParam<FunctionCase> {};
+class Run : public testing::TestWithParam<RunCase> {};
 
-TEST_P(FunctionScript, PrintsTheResults)
+TEST_P(Run, PrintsExactlyThisAndExitsWithItsStatus)
 {
-    Finished run = RunScript(GetParam().lpszScript);
-    EXPECT_EQ(run.sErr, "");
+    Finished run = RunCommand(GetParam().args);
     EXPECT_EQ(run.sOut, GetParam().lpszOut);
-    EXPECT_EQ(run.nStatus, EXIT_DONE);
+    EXPECT_EQ(run.sErr, GetParam().lpszErr);
+    EXPECT_EQ(run.nStatus, GetParam().nStatus);
 }
 
-const FunctionCase FunctionCases[] = {
-    {"TesseraVersion", "TesseraVersion(); TesseraVersion(0); TesseraVersion(1); TesseraVersion(2)",
-     "40000\n40000\n10\n0\n"},
+// The test's name for a case.
+std::string CaseName(const testing::TestParamInfo<RunCase> &info) { return info.param.lpszName; }
+
+// ---------------------------------------------------------------------------
+// One short script per script function: what a user sees on success.
+
+const RunCase FunctionCases[] = {
+    {"TesseraVersion", {"-e", "TesseraVersion(); TesseraVersion(0); TesseraVersion(1); TesseraVersion(2)"},
+     "40000\n40000\n10\n0\n", "", EXIT_DONE},
     // The argument array is left as it was; descending is argument 2, the
     // key column argument 3.
-    {"ArraySort",
+    {"ArraySort", {"-e",
      "a = [[3, 'c'], [1, 'b'], [2, 'a']]\n"
-     "ArraySort(a); ArraySort(a, 1); ArraySort(a, 0, 1); a",
+     "ArraySort(a); ArraySort(a, 1); ArraySort(a, 0, 1); a"},
      "[[1, \"b\"], [2, \"a\"], [3, \"c\"]]\n[[3, \"c\"], [2, \"a\"], [1, \"b\"]]\n"
-     "[[2, \"a\"], [1, \"b\"], [3, \"c\"]]\n[[3, \"c\"], [1, \"b\"], [2, \"a\"]]\n"},
-    {"ArraySortNC", "ArraySort(['b', 'a', 'B']); ArraySortNC(['b', 'a', 'B'])",
-     "[\"B\", \"a\", \"b\"]\n[\"a\", \"b\", \"B\"]\n"},
-    {"ArrayDuplicate", "ArrayDuplicate([[1, 2.5], ['x', 'y']])", "[[1, 2.5], [\"x\", \"y\"]]\n"},
-    {"ArrayResize", "ArrayResize([1, 2, 3], 0, 5); ArrayResize([[1, 2], [3, 4]], 'x', 3, 3)",
-     "[1, 2, 3, 0, 0]\n[[1, 2, \"x\"], [3, 4, \"x\"], [\"x\", \"x\", \"x\"]]\n"},
-    {"ArrayizeBytes", "ArrayizeBytes('abc'); ArrayizeBytes('')", "[\"a\", \"b\", \"c\"]\n[\" \"]\n"},
-    {"ArrayToList",
+     "[[2, \"a\"], [1, \"b\"], [3, \"c\"]]\n[[3, \"c\"], [1, \"b\"], [2, \"a\"]]\n", "", EXIT_DONE},
+    {"ArraySortNC", {"-e", "ArraySort(['b', 'a', 'B']); ArraySortNC(['b', 'a', 'B'])"},
+     "[\"B\", \"a\", \"b\"]\n[\"a\", \"b\", \"B\"]\n", "", EXIT_DONE},
+    {"ArrayDuplicate", {"-e", "ArrayDuplicate([[1, 2.5], ['x', 'y']])"}, "[[1, 2.5], [\"x\", \"y\"]]\n", "", EXIT_DONE},
+    {"ArrayResize", {"-e", "ArrayResize([1, 2, 3], 0, 5); ArrayResize([[1, 2], [3, 4]], 'x', 3, 3)"},
+     "[1, 2, 3, 0, 0]\n[[1, 2, \"x\"], [3, 4, \"x\"], [\"x\", \"x\", \"x\"]]\n", "", EXIT_DONE},
+    {"ArrayizeBytes", {"-e", "ArrayizeBytes('abc'); ArrayizeBytes('')"}, "[\"a\", \"b\", \"c\"]\n[\" \"]\n", "", EXIT_DONE},
+    {"ArrayToList", {"-e",
      "a = ['a', 5, 'c']; ArrayToList(a); ArrayToList(a, ','); ArrayToList(a, '', 0, 1)\n"
-     "ArrayToList([[1, 'x'], [2, 'y']], '-', 1)",
-     "a\t5\tc\na,5,c\n5c\nx-y\n"},
-    {"ArrayItemLocate",
+     "ArrayToList([[1, 'x'], [2, 'y']], '-', 1)"},
+     "a\t5\tc\na,5,c\n5c\nx-y\n", "", EXIT_DONE},
+    {"ArrayItemLocate", {"-e",
      "a = [[1, 'x'], [5, 'ABC'], [5, 'y']]\n"
      "ArrayItemLocate(a, 5); ArrayItemLocate(a, '5'); ArrayItemLocate(a, 5, 0, 2)\n"
-     "ArrayItemLocate(a, 'abc', 1); ArrayItemLocate(a, 7)",
-     "1\n1\n2\n-1\n-1\n"},
-    {"ArrayItemLocateNC", "ArrayItemLocateNC([[1, 'x'], [5, 'ABC']], 'abc', 1)", "1\n"},
+     "ArrayItemLocate(a, 'abc', 1); ArrayItemLocate(a, 7)"},
+     "1\n1\n2\n-1\n-1\n", "", EXIT_DONE},
+    {"ArrayItemLocateNC", {"-e", "ArrayItemLocateNC([[1, 'x'], [5, 'ABC']], 'abc', 1)"}, "1\n", "", EXIT_DONE},
     // ArrayClear changes the array it is given and counts what it cleared.
-    {"ArrayClear", "a = [[1, 2], [3, 4]]; ArrayClear(a, 1); a; ArrayClear(a); a",
-     "2\n[[1, 2], [<empty>, <empty>]]\n4\n[[<empty>, <empty>], [<empty>, <empty>]]\n"},
+    {"ArrayClear", {"-e", "a = [[1, 2], [3, 4]]; ArrayClear(a, 1); a; ArrayClear(a); a"},
+     "2\n[[1, 2], [<empty>, <empty>]]\n4\n[[<empty>, <empty>], [<empty>, <empty>]]\n", "", EXIT_DONE},
 };
 
-INSTANTIATE_TEST_SUITE_P(AllTen, FunctionScript, testing::ValuesIn(FunctionCases),
-                         [](const auto &info) { return std::string(info.param.lpszName); });
+INSTANTIATE_TEST_SUITE_P(AllTen, Run, testing::ValuesIn(FunctionCases), CaseName);
 
 TEST(FunctionScript, TheReadmeExampleJoinsTheSortedArray)
 {
@@ -115,54 +126,36 @@ TEST(FunctionScript, TheReadmeExampleJoinsTheSortedArray)
 // Errors the extender reports: kind and text as given, the place, and the
 // exit status; nothing after the failing statement runs.
 
-struct ErrorCase {
-    const char *lpszName;
-    const char *lpszScript;
-    const char *lpszOut;  // what ran before the error
-    const char *lpszErr;
-};
-
-class ExtenderErrorScript : public testing::TestWithParam<ErrorCase> {};
-
-TEST_P(ExtenderErrorScript, ReportsKindTextAndPlace)
-{
-    Finished run = RunScript(GetParam().lpszScript);
-    EXPECT_EQ(run.sOut, GetParam().lpszOut);
-    EXPECT_EQ(run.sErr, GetParam().lpszErr);
-    EXPECT_EQ(run.nStatus, EXIT_EXTENDER);
-}
-
-const ErrorCase ExtenderErrorCases[] = {
-    {"BadVersionSelector", "TesseraVersion(3)", "",
+const RunCase ExtenderErrorCases[] = {
+    {"BadVersionSelector", {"-e", "TesseraVersion(3)"}, "",
      "-e:1:1: error (kind -1): 101:  Invalid parameter for ArrayVersion\n"
      "    TesseraVersion(3)\n"
-     "    ^\n"},
-    {"StopsAtTheFailingStatement", "TesseraVersion(1); TesseraVersion(-1); TesseraVersion(2)", "10\n",
+     "    ^\n", EXIT_EXTENDER},
+    {"StopsAtTheFailingStatement", {"-e", "TesseraVersion(1); TesseraVersion(-1); TesseraVersion(2)"}, "10\n",
      "-e:1:20: error (kind -1): 101:  Invalid parameter for ArrayVersion\n"
      "    TesseraVersion(1); TesseraVersion(-1); TesseraVersion(2)\n"
-     "                       ^\n"},
+     "                       ^\n", EXIT_EXTENDER},
     // The mark names the inner call that failed.
-    {"NestedCall", "ArrayToList(ArrayResize([1], 0, 2, 0, 1))", "",
+    {"NestedCall", {"-e", "ArrayToList(ArrayResize([1], 0, 2, 0, 1))"}, "",
      "-e:1:13: error (kind -1): 113:  Cannot have a 0 dimension followed by a non-0 dimension.\n"
      "    ArrayToList(ArrayResize([1], 0, 2, 0, 1))\n"
-     "                ^\n"},
-    {"KindMinusThree", "ArrayResize([1], [2], 3)", "",
+     "                ^\n", EXIT_EXTENDER},
+    {"KindMinusThree", {"-e", "ArrayResize([1], [2], 3)"}, "",
      "-e:1:1: error (kind -3): 112:  Initial Value for arrays cannot be another array.\n"
      "    ArrayResize([1], [2], 3)\n"
-     "    ^\n"},
-    {"ClearOutsideTheArray", "a = [[1, 2], [3, 4]]\nArrayClear(a, 0, 2)", "",
+     "    ^\n", EXIT_EXTENDER},
+    {"ClearOutsideTheArray", {"-e", "a = [[1, 2], [3, 4]]\nArrayClear(a, 0, 2)"}, "",
      "-e:2:1: error (kind -1): 119:  ArrayClear index is greater than array dimensions\n"
      "    ArrayClear(a, 0, 2)\n"
-     "    ^\n"},
+     "    ^\n", EXIT_EXTENDER},
     // A negative column reaches the host as a large index, which it refuses.
-    {"HostStatus", "ArrayItemLocate([1, 2], 1, -1)", "",
+    {"HostStatus", {"-e", "ArrayItemLocate([1, 2], 1, -1)"}, "",
      "-e:1:1: error (kind -3): 2008: Unable to get array value, Error #8 - Subscript out of bounds.\n"
      "    ArrayItemLocate([1, 2], 1, -1)\n"
-     "    ^\n"},
+     "    ^\n", EXIT_EXTENDER},
 };
 
-INSTANTIATE_TEST_SUITE_P(Errors, ExtenderErrorScript, testing::ValuesIn(ExtenderErrorCases),
-                         [](const auto &info) { return std::string(info.param.lpszName); });
+INSTANTIATE_TEST_SUITE_P(ExtenderErrors, Run, testing::ValuesIn(ExtenderErrorCases), CaseName);
 
 TEST(ExtenderErrorScript, FileErrorNamesItsLineAndStopsThere)
 {
@@ -179,95 +172,93 @@ TEST(ExtenderErrorScript, FileErrorNamesItsLineAndStopsThere)
 // ---------------------------------------------------------------------------
 // Errors of the script itself, found before the extender is called.
 
-class ScriptErrorScript : public testing::TestWithParam<ErrorCase> {};
-
-TEST_P(ScriptErrorScript, PointsAtLineAndColumn)
-{
-    Finished run = RunScript(GetParam().lpszScript);
-    EXPECT_EQ(run.sOut, GetParam().lpszOut);
-    EXPECT_EQ(run.sErr, GetParam().lpszErr);
-    EXPECT_EQ(run.nStatus, EXIT_SCRIPT);
-}
-
-const ErrorCase ScriptErrorCases[] = {
-    {"UnknownFunction", "a = [1]\nb = ArraySorr(a)", "",
-     "-e:2:5: error: unknown function 'ArraySorr'\n    b = ArraySorr(a)\n        ^\n"},
-    {"UnknownVariable", "TesseraVersion(); ArraySort(b)", "40000\n",
-     "-e:1:29: error: unknown variable 'b'\n    TesseraVersion(); ArraySort(b)\n                                ^\n"},
-    {"FunctionWithoutParentheses", "TesseraVersion", "",
+const RunCase ScriptErrorCases[] = {
+    {"UnknownFunction", {"-e", "a = [1]\nb = ArraySorr(a)"}, "",
+     "-e:2:5: error: unknown function 'ArraySorr'\n    b = ArraySorr(a)\n        ^\n", EXIT_SCRIPT},
+    {"UnknownVariable", {"-e", "TesseraVersion(); ArraySort(b)"}, "40000\n",
+     "-e:1:29: error: unknown variable 'b'\n    TesseraVersion(); ArraySort(b)\n                                ^\n", EXIT_SCRIPT},
+    {"FunctionWithoutParentheses", {"-e", "TesseraVersion"}, "",
      "-e:1:1: error: 'TesseraVersion' is a function: call it as TesseraVersion(...)\n"
-     "    TesseraVersion\n    ^\n"},
+     "    TesseraVersion\n    ^\n", EXIT_SCRIPT},
     // A syntax error anywhere stops the script before anything runs.
-    {"SyntaxErrorBeforeAnythingRuns", "TesseraVersion()\nTesseraVersion(1))", "",
+    {"SyntaxErrorBeforeAnythingRuns", {"-e", "TesseraVersion()\nTesseraVersion(1))"}, "",
      "-e:2:18: error: expected the end of the statement, found ')'\n"
-     "    TesseraVersion(1))\n                     ^\n"},
-    {"UnclosedBracket", "a = [1, 2", "", "-e:1:5: error: '[' is not closed\n    a = [1, 2\n        ^\n"},
-    {"MissingComma", "[1 2]", "", "-e:1:4: error: expected ',' or ']', found the number 2\n    [1 2]\n       ^\n"},
-    {"UnclosedText", "x = 'abc", "", "-e:1:5: error: the text is not closed on its line\n    x = 'abc\n        ^\n"},
-    {"UnexpectedCharacter", "x = 5 * 2", "", "-e:1:7: error: unexpected character '*'\n    x = 5 * 2\n          ^\n"},
-    {"SignBeforeName", "x = -y", "", "-e:1:5: error: a sign goes only before a number\n    x = -y\n        ^\n"},
-    {"IntegerOutOfRange", "2147483648", "",
+     "    TesseraVersion(1))\n                     ^\n", EXIT_SCRIPT},
+    {"UnclosedBracket", {"-e", "a = [1, 2"}, "", "-e:1:5: error: '[' is not closed\n    a = [1, 2\n        ^\n", EXIT_SCRIPT},
+    {"MissingComma", {"-e", "[1 2]"}, "", "-e:1:4: error: expected ',' or ']', found the number 2\n    [1 2]\n       ^\n", EXIT_SCRIPT},
+    {"UnclosedText", {"-e", "x = 'abc"}, "", "-e:1:5: error: the text is not closed on its line\n    x = 'abc\n        ^\n", EXIT_SCRIPT},
+    {"UnexpectedCharacter", {"-e", "x = 5 * 2"}, "", "-e:1:7: error: unexpected character '*'\n    x = 5 * 2\n          ^\n", EXIT_SCRIPT},
+    {"SignBeforeName", {"-e", "x = -y"}, "", "-e:1:5: error: a sign goes only before a number\n    x = -y\n        ^\n", EXIT_SCRIPT},
+    {"IntegerOutOfRange", {"-e", "2147483648"}, "",
      "-e:1:1: error: the integer 2147483648 is out of range (-2147483648 to 2147483647)\n"
-     "    2147483648\n    ^\n"},
-    {"EmptyArray", "[]", "", "-e:1:1: error: an array needs at least one element\n    []\n    ^\n"},
-    {"RaggedArray", "[[1, 2], [3]]", "",
+     "    2147483648\n    ^\n", EXIT_SCRIPT},
+    {"EmptyArray", {"-e", "[]"}, "", "-e:1:1: error: an array needs at least one element\n    []\n    ^\n", EXIT_SCRIPT},
+    {"RaggedArray", {"-e", "[[1, 2], [3]]"}, "",
      "-e:1:10: error: the array is not rectangular: the first list of this level has 2 elements, this one 1\n"
-     "    [[1, 2], [3]]\n             ^\n"},
-    {"ListWhereValueExpected", "[1, [2]]", "",
+     "    [[1, 2], [3]]\n             ^\n", EXIT_SCRIPT},
+    {"ListWhereValueExpected", {"-e", "[1, [2]]"}, "",
      "-e:1:5: error: the array is not rectangular: a list where the first element of this level is a single value\n"
-     "    [1, [2]]\n        ^\n"},
-    {"SixLevels", "[[[[[[1]]]]]]", "",
-     "-e:1:6: error: an array has at most 5 dimensions (bracket levels)\n    [[[[[[1]]]]]]\n         ^\n"},
-    {"ArrayInsideArray", "a = [1]; [a, 2]", "",
+     "    [1, [2]]\n        ^\n", EXIT_SCRIPT},
+    {"SixLevels", {"-e", "[[[[[[1]]]]]]"}, "",
+     "-e:1:6: error: an array has at most 5 dimensions (bracket levels)\n    [[[[[[1]]]]]]\n         ^\n", EXIT_SCRIPT},
+    {"ArrayInsideArray", {"-e", "a = [1]; [a, 2]"}, "",
      "-e:1:11: error: an array element cannot be an array; nest brackets instead\n"
-     "    a = [1]; [a, 2]\n              ^\n"},
+     "    a = [1]; [a, 2]\n              ^\n", EXIT_SCRIPT},
 };
 
-INSTANTIATE_TEST_SUITE_P(Errors, ScriptErrorScript, testing::ValuesIn(ScriptErrorCases),
-                         [](const auto &info) { return std::string(info.param.lpszName); });
+INSTANTIATE_TEST_SUITE_P(ScriptErrors, Run, testing::ValuesIn(ScriptErrorCases), CaseName);
 
 // ---------------------------------------------------------------------------
 // Arguments: counts and types from the enumerated table, and the host's
 // conversions.
 
-const ErrorCase ArgumentErrorCases[] = {
-    {"TooFew", "ArrayDuplicate()", "",
-     "-e:1:1: error: ArrayDuplicate takes exactly 1 argument, 0 given\n    ArrayDuplicate()\n    ^\n"},
-    {"TooMany", "a = [1]; ArraySort(a, 0, 0, 0, 0, 0)", "",
+const RunCase ArgumentErrorCases[] = {
+    {"TooFew", {"-e", "ArrayDuplicate()"}, "",
+     "-e:1:1: error: ArrayDuplicate takes exactly 1 argument, 0 given\n    ArrayDuplicate()\n    ^\n", EXIT_SCRIPT},
+    {"TooMany", {"-e", "a = [1]; ArraySort(a, 0, 0, 0, 0, 0)"}, "",
      "-e:1:10: error: ArraySort takes 1 to 5 arguments, 6 given\n"
-     "    a = [1]; ArraySort(a, 0, 0, 0, 0, 0)\n             ^\n"},
-    {"TooManyForOptionalOnly", "TesseraVersion(1, 2)", "",
-     "-e:1:1: error: TesseraVersion takes at most 1 argument, 2 given\n    TesseraVersion(1, 2)\n    ^\n"},
-    {"IntegerWhereArrayDeclared", "ArraySort(5)", "",
-     "-e:1:11: error: ArraySort: argument 1 must be an array, not the integer 5\n    ArraySort(5)\n              ^\n"},
-    {"TextThatIsNoInteger", "ArraySort([1], 'x')", "",
+     "    a = [1]; ArraySort(a, 0, 0, 0, 0, 0)\n             ^\n", EXIT_SCRIPT},
+    {"TooManyForOptionalOnly", {"-e", "TesseraVersion(1, 2)"}, "",
+     "-e:1:1: error: TesseraVersion takes at most 1 argument, 2 given\n    TesseraVersion(1, 2)\n    ^\n", EXIT_SCRIPT},
+    {"IntegerWhereArrayDeclared", {"-e", "ArraySort(5)"}, "",
+     "-e:1:11: error: ArraySort: argument 1 must be an array, not the integer 5\n    ArraySort(5)\n              ^\n", EXIT_SCRIPT},
+    {"TextThatIsNoInteger", {"-e", "ArraySort([1], 'x')"}, "",
      "-e:1:16: error: ArraySort: argument 2 must be an integer, not the text 'x'\n"
-     "    ArraySort([1], 'x')\n                   ^\n"},
-    {"FloatingWhereIntegerDeclared", "TesseraVersion(1.5)", "",
+     "    ArraySort([1], 'x')\n                   ^\n", EXIT_SCRIPT},
+    // A text passes for an integer only as digits with at most a leading
+    // '-': no sign '+', no blank before or after.
+    {"TextWithAPlusSign", {"-e", "ArraySort([1, 2], '+1')"}, "",
+     "-e:1:19: error: ArraySort: argument 2 must be an integer, not the text '+1'\n"
+     "    ArraySort([1, 2], '+1')\n                      ^\n", EXIT_SCRIPT},
+    {"TextWithALeadingBlank", {"-e", "ArraySort([1, 2], ' 1')"}, "",
+     "-e:1:19: error: ArraySort: argument 2 must be an integer, not the text ' 1'\n"
+     "    ArraySort([1, 2], ' 1')\n                      ^\n", EXIT_SCRIPT},
+    {"TextWithATrailingBlank", {"-e", "ArraySort([1, 2], '1 ')"}, "",
+     "-e:1:19: error: ArraySort: argument 2 must be an integer, not the text '1 '\n"
+     "    ArraySort([1, 2], '1 ')\n                      ^\n", EXIT_SCRIPT},
+    {"FloatingWhereIntegerDeclared", {"-e", "TesseraVersion(1.5)"}, "",
      "-e:1:16: error: TesseraVersion: argument 1 must be an integer, not the floating value 1.5\n"
-     "    TesseraVersion(1.5)\n                   ^\n"},
-    {"ArrayWhereStringDeclared", "ArrayizeBytes([1])", "",
+     "    TesseraVersion(1.5)\n                   ^\n", EXIT_SCRIPT},
+    {"ArrayWhereStringDeclared", {"-e", "ArrayizeBytes([1])"}, "",
      "-e:1:15: error: ArrayizeBytes: argument 1 must be a string, not an array\n"
-     "    ArrayizeBytes([1])\n                  ^\n"},
+     "    ArrayizeBytes([1])\n                  ^\n", EXIT_SCRIPT},
 };
 
-class ArgumentErrorScript : public testing::TestWithParam<ErrorCase> {};
+INSTANTIATE_TEST_SUITE_P(ArgumentErrors, Run, testing::ValuesIn(ArgumentErrorCases), CaseName);
+
+class ArgumentError : public testing::TestWithParam<RunCase> {};
 
 // With --trace a call that reached the extender would show; none may.
-TEST_P(ArgumentErrorScript, IsRefusedBeforeTheCall)
+TEST_P(ArgumentError, IsRefusedBeforeTheCall)
 {
-    Finished run = RunScript(GetParam().lpszScript);
-    EXPECT_EQ(run.sOut, GetParam().lpszOut);
-    EXPECT_EQ(run.sErr, GetParam().lpszErr);
-    EXPECT_EQ(run.nStatus, EXIT_SCRIPT);
-
-    Finished traced = RunCommand({"--trace", "-e", GetParam().lpszScript});
+    std::vector<std::string> args = GetParam().args;
+    args.insert(args.begin(), "--trace");
+    Finished traced = RunCommand(args);
     EXPECT_EQ(traced.sErr.find("call "), std::string::npos) << traced.sErr;
     EXPECT_EQ(traced.nStatus, EXIT_SCRIPT);
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, ArgumentErrorScript, testing::ValuesIn(ArgumentErrorCases),
-                         [](const auto &info) { return std::string(info.param.lpszName); });
+INSTANTIATE_TEST_SUITE_P(Arguments, ArgumentError, testing::ValuesIn(ArgumentErrorCases), CaseName);
 
 // Names are case-blind; texts that read as integers pass for integers and
 // numbers gain a text where a string is declared.
@@ -276,10 +267,11 @@ TEST(Arguments, AreConvertedToTheDeclaredTypes)
     Finished run = RunScript(
         "TESSERAVERSION('1'); tesseraversion(\"2\")\n"
         "ArrayizeBytes(42); ArrayizeBytes(-0.5)\n"
-        "ArrayToList([1, 2], 0); Abc = [2, 1]; ARRAYSORT(abc, '1')");
+        "ArrayToList([1, 2], 0); Abc = [2, 1]; ARRAYSORT(abc, '1')\n"
+        "TesseraVersion('001'); TesseraVersion('-0')");
     EXPECT_EQ(run.sErr, "");
     EXPECT_EQ(run.sOut,
-              "10\n0\n[\"4\", \"2\"]\n[\"-\", \"0\", \".\", \"5\"]\n102\n[2, 1]\n");
+              "10\n0\n[\"4\", \"2\"]\n[\"-\", \"0\", \".\", \"5\"]\n102\n[2, 1]\n10\n40000\n");
     EXPECT_EQ(run.nStatus, EXIT_DONE);
 }
 
@@ -330,6 +322,18 @@ TEST(Trace, ShowsARefusedRequestWithItsStatus)
     EXPECT_EQ(run.nStatus, EXIT_EXTENDER);
 }
 
+// A literal of one element is counted in the singular.
+TEST(Trace, CountsTheElementsOfALiteral)
+{
+    Finished run = RunCommand({"--trace", "-e", "[5]; [5, 6]"});
+    EXPECT_EQ(run.sErr,
+              "array #1 made from the literal at 1:1, 1 element\n"
+              "array #1 freed: no variable names it\n"
+              "array #2 made from the literal at 1:6, 2 elements\n"
+              "array #2 freed: no variable names it\n");
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+}
+
 TEST(Trace, AFailedCallFreesItsResultArray)
 {
     Finished run = RunCommand({"--trace", "-e", "ArrayResize([1, 2], 0, 3, 0, 1)"});
@@ -342,69 +346,41 @@ TEST(Trace, AFailedCallFreesItsResultArray)
 // An extender that breaks the host's rules: the command says so instead of
 // printing a result it cannot trust, and names what a call left behind.
 
-const ErrorCase BrokenRuleCases[] = {
-    {"NoResultCallback", "misbehave(0)", "",
-     "-e:1:1: error: the extender made 0 result callbacks for one call\n    misbehave(0)\n    ^\n"},
-    {"TwoResultCallbacks", "misbehave(4)", "",
-     "-e:1:1: error: the extender made 2 result callbacks for one call\n    misbehave(4)\n    ^\n"},
-    {"ForeignHostParameter", "misbehave(1)", "7\n",
-     "warning: the result callback did not carry the call's host parameter and services\n"},
-    {"ArrayLeftInTheHost", "misbehave(2)", "7\n",
-     "warning: the call left 1 array in the host that it did not return\n"},
-    {"ChangedArguments", "misbehave(3)", "7\n", "warning: the extender changed its argument records\n"},
+const RunCase BrokenRuleCases[] = {
+    {"NoResultCallback", {"--dll", FAKE_EXTENDER_PATH, "-e", "misbehave(0)"}, "",
+     "-e:1:1: error: the extender made 0 result callbacks for one call\n    misbehave(0)\n    ^\n", EXIT_EXTENDER},
+    {"TwoResultCallbacks", {"--dll", FAKE_EXTENDER_PATH, "-e", "misbehave(4)"}, "",
+     "-e:1:1: error: the extender made 2 result callbacks for one call\n    misbehave(4)\n    ^\n", EXIT_EXTENDER},
+    {"ForeignHostParameter", {"--dll", FAKE_EXTENDER_PATH, "-e", "misbehave(1)"}, "7\n",
+     "warning: the result callback did not carry the call's host parameter and services\n", EXIT_DONE},
+    {"ArrayLeftInTheHost", {"--dll", FAKE_EXTENDER_PATH, "-e", "misbehave(2)"}, "7\n",
+     "warning: the call left 1 array in the host that it did not return\n", EXIT_DONE},
+    {"ChangedArguments", {"--dll", FAKE_EXTENDER_PATH, "-e", "misbehave(3)"}, "7\n", "warning: the extender changed its argument records\n", EXIT_DONE},
 };
 
-class BrokenRule : public testing::TestWithParam<ErrorCase> {};
-
-TEST_P(BrokenRule, IsReported)
-{
-    Finished run = RunCommand({"--dll", FAKE_EXTENDER_PATH, "-e", GetParam().lpszScript});
-    EXPECT_EQ(run.sOut, GetParam().lpszOut);
-    EXPECT_EQ(run.sErr, GetParam().lpszErr);
-    EXPECT_EQ(run.nStatus, run.sOut.empty() ? EXIT_EXTENDER : EXIT_DONE);
-}
-
-INSTANTIATE_TEST_SUITE_P(Extender, BrokenRule, testing::ValuesIn(BrokenRuleCases),
-                         [](const auto &info) { return std::string(info.param.lpszName); });
+INSTANTIATE_TEST_SUITE_P(BrokenRules, Run, testing::ValuesIn(BrokenRuleCases), CaseName);
 
 // ---------------------------------------------------------------------------
 // Printing.
 
-struct PrintCase {
-    const char *lpszName;
-    std::vector<std::string> args;
-    const char *lpszOut;
-};
-
-class Printing : public testing::TestWithParam<PrintCase> {};
-
-TEST_P(Printing, ShowsValuesAsAUserReadsThem)
-{
-    Finished run = RunCommand(GetParam().args);
-    EXPECT_EQ(run.sErr, "");
-    EXPECT_EQ(run.sOut, GetParam().lpszOut);
-    EXPECT_EQ(run.nStatus, EXIT_DONE);
-}
-
-const PrintCase PrintCases[] = {
+const RunCase PrintCases[] = {
     {"Scalars", {"-e", "42; -2147483648; 2.0; 0.1; -1.5e300; 'it''s'; \"say \"\"hi\"\"\""},
-     "42\n-2147483648\n2.0\n0.1\n-1.5e+300\nit's\nsay \"hi\"\n"},
-    {"TextsQuotedInArrays", {"-e", "['a\"b', '', 3]"}, "[\"a\"\"b\", \"\", 3]\n"},
-    {"ThreeDimensions", {"-e", "[[[1, 2]], [[3, 4]]]"}, "[[[1, 2]], [[3, 4]]]\n"},
+     "42\n-2147483648\n2.0\n0.1\n-1.5e+300\nit's\nsay \"hi\"\n", "", EXIT_DONE},
+    {"TextsQuotedInArrays", {"-e", "['a\"b', '', 3]"}, "[\"a\"\"b\", \"\", 3]\n", "", EXIT_DONE},
+    {"ThreeDimensions", {"-e", "[[[1, 2]], [[3, 4]]]"}, "[[[1, 2]], [[3, 4]]]\n", "", EXIT_DONE},
     {"Truncated", {"--show", "3", "-e", "[[1, 2], [3, 4], [5, 6]]"},
-     "[[1, 2], [3, ... 1 more], ... 1 more]  (3 x 2: 3 of 6 elements not shown)\n"},
+     "[[1, 2], [3, ... 1 more], ... 1 more]  (3 x 2: 3 of 6 elements not shown)\n", "", EXIT_DONE},
     {"TruncatedAtTheEndOfARow", {"--show=2", "-e", "[[1, 2], [3, 4], [5, 6]]"},
-     "[[1, 2], ... 2 more]  (3 x 2: 4 of 6 elements not shown)\n"},
+     "[[1, 2], ... 2 more]  (3 x 2: 4 of 6 elements not shown)\n", "", EXIT_DONE},
     {"ShowZeroShowsAll", {"--show", "0", "-e", "ArrayizeBytes('abcdefgh')"},
-     "[\"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"g\", \"h\"]\n"},
-    {"AssignmentPrintsNothing", {"-e", "a = 1; b = a; B"}, "1\n"},
+     "[\"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"g\", \"h\"]\n", "", EXIT_DONE},
+    {"AssignmentPrintsNothing", {"-e", "a = 1; b = a; B"}, "1\n", "", EXIT_DONE},
     {"ArraysSpanLinesCommentsAndBlankStatements",
      {"-e", "# a 2 x 2 array\na = [[1, 2],   # first row\n     [3, 4]]\n;;\na"},
-     "[[1, 2], [3, 4]]\n"},
+     "[[1, 2], [3, 4]]\n", "", EXIT_DONE},
 };
 
-INSTANTIATE_TEST_SUITE_P(Values, Printing, testing::ValuesIn(PrintCases),
-                         [](const auto &info) { return std::string(info.param.lpszName); });
+INSTANTIATE_TEST_SUITE_P(Printing, Run, testing::ValuesIn(PrintCases), CaseName);
 
 TEST(Printing, ALargeArrayIsCutAtTheDefaultLimit)
 {
@@ -465,9 +441,11 @@ TEST(Modes, ListsAnUnknownFunctionByItsTypes)
     EXPECT_EQ(run.nStatus, EXIT_DONE);
 }
 
+// One manual for both builds: it names the library each loads by default.
 TEST(Modes, HelpIsAManualPage)
 {
     Finished run = RunCommand({"--help"});
+    EXPECT_NE(run.sOut.find("libtessera.so, or tessera.dll on Windows"), std::string::npos) << run.sOut;
     for (const char *lpszSection : {"NAME\n", "SYNOPSIS\n", "OPTIONS\n", "STATEMENTS\n", "ARGUMENTS\n",
                                     "OUTPUT\n", "EXIT STATUS\n", "EXAMPLES\n"})
         EXPECT_NE(run.sOut.find(lpszSection), std::string::npos) << lpszSection;
@@ -496,6 +474,12 @@ const UsageCase UsageCases[] = {
     {"TwoScripts", {"-e", "1", "file"}, "tessera: give one of -e STATEMENTS or FILE\n"},
     {"BadShow", {"--show", "many", "-e", "1"}, "tessera: --show needs a count of elements, not 'many'\n"},
     {"MissingFile", {"/nonexistent/script"}, "tessera: cannot read /nonexistent/script: No such file"},
+    // After "--" an argument that looks like an option is the script's name.
+    {"OptionsEndAtDashDash", {"--", "-e"}, "tessera: cannot read -e: No such file or directory\n"},
+    {"FunctionsWithStatements", {"--functions", "-e", "1"},
+     "tessera: --functions runs no statements: give it without -e STATEMENTS or FILE\nusage: tessera"},
+    {"FunctionsWithAFile", {"--functions", "script.tsr"},
+     "tessera: --functions runs no statements: give it without -e STATEMENTS or FILE\nusage: tessera"},
     {"MissingLibrary", {"--dll", "/nonexistent/libtessera.so", "-e", "1"},
      "tessera: cannot load /nonexistent/libtessera.so"},
     {"NotAnExtender", {"--dll", "libc.so.6", "-e", "1"}, "tessera: libc.so.6 lacks the extender's exports\n"},
@@ -521,6 +505,21 @@ TEST(Modes, CtrlCAtThePromptDropsTheLine)
               std::string::npos)
         << run.sOut;
     EXPECT_NE(run.sOut.find("tessera> ArraySort(a)\n[1, 2]\n"), std::string::npos) << run.sOut;
+}
+
+// A console that passes Ctrl-D on as a character (a wine console does)
+// gets a line holding only it; that line ends the session as the key does,
+// and so does Ctrl-Z's. Ctrl-V passes the key through the terminal here.
+TEST(Modes, ALineOfAnEndKeyEndsThePrompt)
+{
+    for (char chKey : {command::CTRL_D, '\x1a'}) {
+        const std::string sKeyLine = std::string(1, command::CTRL_V) + chKey;
+        Finished run = command::RunOnTerminal({"TesseraVersion(1)", sKeyLine, "TesseraVersion(2)"});
+        EXPECT_EQ(run.nStatus, EXIT_DONE);
+        EXPECT_NE(run.sOut.find("tessera> TesseraVersion(1)\n10\ntessera> "), std::string::npos) << run.sOut;
+        EXPECT_EQ(run.sOut.find("unexpected character"), std::string::npos) << run.sOut;
+        EXPECT_EQ(run.sOut.find("TesseraVersion(2)"), std::string::npos) << run.sOut;
+    }
 }
 
 // Ctrl-C while a line runs lets the running call end and drops the rest of
@@ -593,7 +592,11 @@ std::vector<HostileCase> HostileCases()
          "[1]\n"},
         {"NestingPastTheLimit", {"-"}, Repeated("ArrayDuplicate(", 100) + "[1]" + Repeated(")", 100), EXIT_SCRIPT,
          "stdin:1:1501: error: calls and brackets nest more than 100 levels deep\n"},
-        {"DirectoryAsScript", {"."}, "", EXIT_ENVIRONMENT, "tessera: cannot read .: Is a directory\n"},
+        // Refused alike by the Win32 command, which cannot open a directory
+        // and opens NUL, CON and the like, with any extension, as devices.
+        {"DirectoryAsScript", {"."}, "", EXIT_ENVIRONMENT, "tessera: cannot read .: it is a directory\n"},
+        {"DeviceAsScript", {"/dev/null"}, "", EXIT_ENVIRONMENT,
+         "tessera: cannot read /dev/null: it is a device, not a file\n"},
         {"UnreadableScript", {"/proc/self/mem"}, "", EXIT_ENVIRONMENT,
          "tessera: cannot read /proc/self/mem: Input/output error\n"},
         {"NulInText", {"-"}, std::string("ArrayizeBytes('a\0b')", 20), EXIT_SCRIPT,
@@ -606,6 +609,33 @@ std::vector<HostileCase> HostileCases()
          "stdin:1:5: error: the text is not closed on its line\n    x = '\\x1b[31m\n        ^\n"},
         {"EscapeInValue", {"-"}, "ArraySort([1], '\x1b')", EXIT_SCRIPT,
          "error: ArraySort: argument 2 must be an integer, not the text '\\x1b'\n"},
+        // Each escaped byte before the place moves the mark by the width of
+        // its escape, a character shown as it is by one column.
+        {"DeleteBeforeThePlace", {"-"}, "x = 'a\x7f\x7f' $", EXIT_SCRIPT,
+         "stdin:1:11: error: unexpected character '$'\n    x = 'a\\x7f\\x7f' $\n" + std::string(20, ' ') + "^\n"},
+        {"ByteOutsideUtf8", {"-"}, "x = '\x9b[2J' $", EXIT_SCRIPT,
+         "stdin:1:12: error: unexpected character '$'\n    x = '\\x9b[2J' $\n" + std::string(18, ' ') + "^\n"},
+        {"ControlCharacterU009B", {"-"}, "x = '\xc2\x9b' $", EXIT_SCRIPT,
+         "stdin:1:10: error: unexpected character '$'\n    x = '\\xc2\\x9b' $\n" + std::string(19, ' ') + "^\n"},
+        {"CutSequence", {"-"}, "x = '\xe2\x82' $", EXIT_SCRIPT,
+         "stdin:1:10: error: unexpected character '$'\n    x = '\\xe2\\x82' $\n" + std::string(19, ' ') + "^\n"},
+        {"OverlongSlash", {"-"}, "x = '\xc0\xaf' $", EXIT_SCRIPT,
+         "stdin:1:10: error: unexpected character '$'\n    x = '\\xc0\\xaf' $\n" + std::string(19, ' ') + "^\n"},
+        {"Utf8AsItIs", {"-"}, "x = '\xc3\xa9\xe2\x82\xac' \xe2\x86\x92", EXIT_SCRIPT,
+         "stdin:1:13: error: unexpected character '\xe2\x86\x92'\n    x = '\xc3\xa9\xe2\x82\xac' \xe2\x86\x92\n" +
+             std::string(13, ' ') + "^\n"},
+        // Saved by an editor that marks UTF-8: the mark is no part of the
+        // script, and columns count from after it.
+        {"ByteOrderMark", {"-"}, "\xef\xbb\xbfTesseraVersion(1)\n", EXIT_DONE, "", "10\n"},
+        {"ByteOrderMarkBeforeAnError", {"-"}, "\xef\xbb\xbfx = $", EXIT_SCRIPT,
+         "stdin:1:5: error: unexpected character '$'\n    x = $\n        ^\n"},
+        // The host's text space is bounded, so a fill of 1 MB texts ends in
+        // the extender's own message for a refused store, not in exhausted
+        // memory.
+        {"FillPastTheTextBudget", {"-"}, "x = '" + std::string(1 << 20, 'x') + "'\nArrayResize([1], x, 5000)",
+         EXIT_EXTENDER,
+         "stdin:2:1: error (kind -3): 2115: Unable to store array value, Error #15 - Error allocating memory for "
+         "string.\n    ArrayResize([1], x, 5000)\n    ^\n"},
         {"TenMegabyteLine", {"-"}, sLongLine, EXIT_SCRIPT,
          "stdin:1:5000002: error: unexpected character '$'\n    ..." + std::string(39, 'y') + " $ " +
              std::string(38, 'z') + "...\n       " + std::string(40, ' ') + "^\n"},
@@ -638,8 +668,7 @@ TEST_P(Hostile, EndsWithItsStatusAndAShortPrintableMessage)
     EXPECT_NE(run.sErr.find(GetParam().sErr), std::string::npos) << run.sErr.substr(0, ERR_LIMIT);
     EXPECT_EQ(run.sOut, GetParam().sOut);
     EXPECT_LT(run.sErr.size(), ERR_LIMIT);
-    for (char ch : run.sErr)
-        ASSERT_TRUE(ch == '\n' || ch == '\t' || static_cast<unsigned char>(ch) >= 0x20) << run.sErr;
+    EXPECT_EQ(command::FirstUnsafeByte(run.sErr), std::string::npos) << run.sErr.substr(0, ERR_LIMIT);
     EXPECT_EQ(run.sErr.find("warning"), std::string::npos) << run.sErr;
 }
 
@@ -648,7 +677,19 @@ INSTANTIATE_TEST_SUITE_P(Input, Hostile, testing::ValuesIn(HostileCases()),
 
 TEST(Hostile, OutputThatCannotBeWrittenFails)
 {
-    Finished run = RunCommand({"-e", "1"}, command::Launch{"", "/dev/full", 0});
+    Finished run = RunCommand({"-e", "1"}, command::Launch{"", "/dev/full", 0, false});
+    EXPECT_EQ(run.sErr, "tessera: cannot write the output\n");
+    EXPECT_EQ(run.nStatus, EXIT_ENVIRONMENT);
+}
+
+// Output piped to a reader that has gone (tessera ... | head -1, once head
+// has its line) is output that cannot be written, as under Win32: a
+// status and a line, not the end by SIGPIPE.
+TEST(Hostile, APipeNoOneReadsIsOutputThatCannotBeWritten)
+{
+    Launch launch;
+    launch.bReaderGone = true;
+    Finished run = RunCommand({"-e", "TesseraVersion(); TesseraVersion(1)"}, launch);
     EXPECT_EQ(run.sErr, "tessera: cannot write the output\n");
     EXPECT_EQ(run.nStatus, EXIT_ENVIRONMENT);
 }

@@ -53,9 +53,12 @@ bool Drain(int fd, std::string *lpsOut)
 }
 
 // The child's side of RunCommand once its pipes are in place: standard
-// output moved to a file when asked, the memory limit, then the command.
+// output moved to a file when asked, the memory limit, then the command,
+// with SIGPIPE as a shell leaves it (this test program ignores it, which a
+// child would inherit).
 [[noreturn]] void StartChild(char **argv, const Launch &launch)
 {
+    signal(SIGPIPE, SIG_DFL);
     if (!launch.sStdout.empty()) {
         int fdFile = open(launch.sStdout.c_str(), O_WRONLY);
         if (fdFile < 0 || dup2(fdFile, STDOUT_FILENO) < 0) _exit(126);
@@ -73,7 +76,7 @@ bool Drain(int fd, std::string *lpsOut)
 
 Finished RunCommand(const std::vector<std::string> &args, const std::string &sInput)
 {
-    return RunCommand(args, Launch{sInput, "", 0});
+    return RunCommand(args, Launch{sInput, "", 0, false});
 }
 
 // Feeds standard input and reads both outputs together, so that a child
@@ -83,13 +86,17 @@ Finished RunCommand(const std::vector<std::string> &args, const Launch &launch)
     const std::string &sInput = launch.sInput;
     int fdIn[2], fdOut[2], fdErr[2];
     if (pipe(fdIn) || pipe(fdOut) || pipe(fdErr)) std::abort();
+    // Closed before the fork, the read end is held by no process at all, so
+    // that the child's first write already meets a pipe no one reads.
+    if (launch.bReaderGone) close(fdOut[0]);
     std::vector<char *> argv = Argv(args);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fdIn[0], STDIN_FILENO);
         dup2(fdOut[1], STDOUT_FILENO);
         dup2(fdErr[1], STDERR_FILENO);
-        for (int fd : {fdIn[0], fdIn[1], fdOut[0], fdOut[1], fdErr[0], fdErr[1]}) close(fd);
+        for (int fd : {fdIn[0], fdIn[1], fdOut[1], fdErr[0], fdErr[1]}) close(fd);
+        if (!launch.bReaderGone) close(fdOut[0]);
         StartChild(argv.data(), launch);
     }
     close(fdIn[0]);
@@ -104,7 +111,7 @@ Finished RunCommand(const std::vector<std::string> &args, const Launch &launch)
         close(fdWrite);
         fdWrite = -1;
     }
-    bool bOutOpen = true, bErrOpen = true, bHung = false;
+    bool bOutOpen = !launch.bReaderGone, bErrOpen = true, bHung = false;
     while (bOutOpen || bErrOpen) {
         pollfd fds[3] = {{fdOut[0], POLLIN, 0}, {fdErr[0], POLLIN, 0}, {fdWrite, POLLOUT, 0}};
         if (!bOutOpen) fds[0].fd = -1;
@@ -127,7 +134,7 @@ Finished RunCommand(const std::vector<std::string> &args, const Launch &launch)
         }
     }
     if (fdWrite >= 0) close(fdWrite);
-    close(fdOut[0]);
+    if (!launch.bReaderGone) close(fdOut[0]);
     close(fdErr[0]);
     run.nStatus = Reap(pid, bHung);
     if (bHung) run.nStatus = -1;
@@ -149,31 +156,31 @@ Finished RunOnTerminal(const std::vector<std::string> &lines, const std::vector<
 
     Finished run;
     std::size_t nTypedAt = 0;  // what the screen held when the last line was typed
+    // A prompt after the last typing, the end of the session (the terminal
+    // closed), or silence past the limit.
+    enum class Screen { Prompt, Ended, Hung };
     auto waitForPrompt = [&]() {
         while (run.sOut.size() < nTypedAt + 2 || run.sOut.compare(run.sOut.size() - 2, 2, "> ") != 0) {
             pollfd fd = {fdMaster, POLLIN, 0};
-            if (poll(&fd, 1, QUIET_LIMIT_MS) <= 0 || !Drain(fdMaster, &run.sOut)) return false;
+            if (poll(&fd, 1, QUIET_LIMIT_MS) <= 0) return Screen::Hung;
+            if (!Drain(fdMaster, &run.sOut)) return Screen::Ended;
         }
-        return true;
+        return Screen::Prompt;
     };
-    bool bHung = false;
+    Screen screen = Screen::Prompt;
     for (const std::string &sLine : lines) {
-        if (!waitForPrompt()) {
-            bHung = true;
-            break;
-        }
+        if ((screen = waitForPrompt()) != Screen::Prompt) break;
         nTypedAt = run.sOut.size();
         std::string sTyped = !sLine.empty() && sLine.back() == CTRL_C ? sLine : sLine + "\n";
         if (write(fdMaster, sTyped.data(), sTyped.size()) != static_cast<ssize_t>(sTyped.size())) std::abort();
     }
-    if (!bHung && waitForPrompt()) {
+    if (screen == Screen::Prompt && (screen = waitForPrompt()) == Screen::Prompt) {
         if (write(fdMaster, &CTRL_D, 1) != 1) std::abort();
         pollfd fd = {fdMaster, POLLIN, 0};
         while (poll(&fd, 1, QUIET_LIMIT_MS) > 0 && Drain(fdMaster, &run.sOut)) {
         }
-    } else {
-        bHung = true;
     }
+    const bool bHung = screen == Screen::Hung;
     close(fdMaster);
     run.nStatus = Reap(pid, bHung);
     if (bHung) run.nStatus = -1;

@@ -7,6 +7,7 @@
 #include "core/exports.h"
 #include "platform/faults.h"
 #include "runner.h"
+#include "terminal_safe.h"
 
 namespace command {
 
@@ -16,7 +17,6 @@ namespace {
 // each escaped in at most four, and a message quotes little more than one
 // extender message (256 bytes, escaped) or a few names and texts.
 constexpr std::size_t MAX_ERR_LINE = 1200;
-constexpr unsigned char FIRST_PRINTABLE = 0x20;
 
 // What is wrong with standard error's text, or "".
 std::string CheckErr(const std::string &sErr)
@@ -25,9 +25,10 @@ std::string CheckErr(const std::string &sErr)
     for (char ch : sErr) {
         nLine = ch == '\n' ? 0 : nLine + 1;
         if (nLine > MAX_ERR_LINE) return "a line of standard error is longer than " + std::to_string(MAX_ERR_LINE);
-        if (ch != '\n' && ch != '\t' && static_cast<unsigned char>(ch) < FIRST_PRINTABLE)
-            return "standard error holds the control byte " + std::to_string(static_cast<int>(ch));
     }
+    if (std::size_t nAt = FirstUnsafeByte(sErr); nAt != std::string::npos)
+        return "standard error holds the byte " + std::to_string(static_cast<unsigned char>(sErr[nAt])) +
+               " unescaped";
     return "";
 }
 

@@ -23,8 +23,9 @@ const refhost::ExtenderModule &LinkedExtender();
 // returns the first promise it broke, or "" when it kept them all:
 //   - it ends with status 0, 1 (the extender refused a call) or 2 (the
 //     script is faulty), and nothing it throws escapes;
-//   - standard error holds no control byte but line ends and tabs, and no
-//     line longer than a message and an excerpt can make;
+//   - standard error holds no byte a terminal could act on (a control
+//     byte but line ends and tabs, DEL, a C1 control, a byte outside valid
+//     UTF-8), and no line longer than a message and an excerpt can make;
 //   - the extender, which follows the host's rules, draws no warning and
 //     no report of a broken rule;
 //   - the host holds only the arrays that variables name once the script

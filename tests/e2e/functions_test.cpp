@@ -353,6 +353,23 @@ TEST_F(ResizeTest, InitialTextStaysTheHosts)
     EXPECT_EQ(ExpectNewArray(out, 1), ArrayContents::Of({1, fill, fill}));
 }
 
+// The host's text space is bounded: the store whose text would take its
+// arrays past the budget is refused with 15, reported as 2115, and a freed
+// text gives its bytes back. A fill that ends exactly at the budget fits.
+TEST_F(ResizeTest, AFillPastTheHostsTextBudgetIsRefused)
+{
+    ArrayHandle a = host.MakeArray({"ab"});
+    const ArrayContents before = host.Contents(a);
+    host.SetTextBudget(12);
+    ExpectCleanFailure(host.Call(FN_RESIZE, a, "abcd", 4), KIND_HOST_OR_MEMORY, MessageText(2115, "15"), 1, a,
+                       before);
+    EXPECT_EQ(host.Count(RequestKind::Store), 4);
+    EXPECT_EQ(host.HeldTextBytes(), 2u);
+    Outcome out = host.Call(FN_RESIZE, a, "abcd", 3);
+    EXPECT_EQ(ExpectNewArray(out, 1), ArrayContents::Of({"ab", "abcd", "abcd"}));
+    EXPECT_EQ(host.HeldTextBytes(), 12u);
+}
+
 // ---------------------------------------------------------------------------
 // ArrayizeBytes
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -58,12 +59,26 @@ bool IsOption(const std::string &sArg, const std::string &sName)
     return sArg == sName || sArg.rfind(sName + "=", 0) == 0;
 }
 
+// Takes FILE, of which there is one, and only without -e.
+void TakeFile(CommandLine *lpLine, const std::string &sArg)
+{
+    if (lpLine->sStatements || lpLine->sFile) throw UsageError{"give one of -e STATEMENTS or FILE"};
+    lpLine->sFile = sArg;
+}
+
+// Options come before "--"; every argument after it is a FILE, so that a
+// script whose name starts with '-' can be run.
 CommandLine ParseCommandLine(int argc, char **argv)
 {
     CommandLine line;
+    bool bOptions = true;
     for (int nAt = 1; nAt < argc; ++nAt) {
         std::string sArg = argv[nAt];
-        if (sArg == "--help" || sArg == "-h") {
+        if (!bOptions) {
+            TakeFile(&line, sArg);
+        } else if (sArg == "--") {
+            bOptions = false;
+        } else if (sArg == "--help" || sArg == "-h") {
             line.bHelp = true;
         } else if (sArg == "--trace") {
             line.options.bTrace = true;
@@ -84,10 +99,13 @@ CommandLine ParseCommandLine(int argc, char **argv)
         } else if (sArg.size() > 1 && sArg[0] == '-') {
             throw UsageError{"unknown option '" + sArg + "'"};
         } else {
-            if (line.sStatements || line.sFile) throw UsageError{"give one of -e STATEMENTS or FILE"};
-            line.sFile = sArg;
+            TakeFile(&line, sArg);
         }
     }
+    // The list is all that --functions prints: statements given with it
+    // would go unrun.
+    if (line.bFunctions && (line.sStatements || line.sFile))
+        throw UsageError{"--functions runs no statements: give it without -e STATEMENTS or FILE"};
     return line;
 }
 
@@ -107,6 +125,17 @@ Input ReadLine(std::string *lpsLine)
         return Input::Interrupted;
     }
     return bRead ? Input::Line : Input::End;
+}
+
+// A line of nothing but an end-of-input key, for a console that passes the
+// key on as a character instead of ending the input (a wine console passes
+// Ctrl-D, and swallows Ctrl-Z).
+bool IsEndOfInputLine(const std::string &sLine)
+{
+    const std::size_t nFirst = sLine.find_first_not_of(" \t\r");
+    const std::size_t nLast = sLine.find_last_not_of(" \t\r");
+    return nFirst != std::string::npos && nFirst == nLast &&
+           (sLine[nFirst] == tessera::CTRL_D || sLine[nFirst] == tessera::CTRL_Z);
 }
 
 // A Ctrl-C while a line runs lets the running statement end (a call of the
@@ -153,7 +182,7 @@ int RunPrompt(Session &session)
         tessera::ClearInterrupt();
         std::cout << (sSource.empty() ? szPrompt : szContinue) << std::flush;
         Input input = ReadLine(&sLine);
-        if (input == Input::End) break;
+        if (input == Input::End || (input == Input::Line && IsEndOfInputLine(sLine))) break;
         if (input == Input::Interrupted) {
             std::cout << '\n';
             sSource.clear();
@@ -186,9 +215,16 @@ void ListFunctions(const Session &session)
 }
 
 // Reads a script file whole, or standard input for "-". A file that cannot
-// be opened or read, a directory among them, gives the system's reason.
+// be opened or read gives the system's reason; a directory or a device
+// named as the script is refused alike on both systems (Win32 cannot open
+// a directory, and opens a name such as nul.tsr as its NUL device).
 bool ReadScript(const std::string &sFile, std::string *lpsText, std::string *lpsReason)
 {
+    std::error_code ec;
+    if (sFile != "-" && std::filesystem::is_directory(sFile, ec)) {
+        *lpsReason = "it is a directory";
+        return false;
+    }
     auto close = [](std::FILE *lpFile) {
         if (lpFile != stdin) std::fclose(lpFile);
     };
@@ -196,6 +232,10 @@ bool ReadScript(const std::string &sFile, std::string *lpsText, std::string *lps
                                                      close);
     if (!file) {
         *lpsReason = std::strerror(errno);
+        return false;
+    }
+    if (sFile != "-" && tessera::IsDevice(file.get())) {
+        *lpsReason = "it is a device, not a file";
         return false;
     }
     std::unique_ptr<char[]> lpBuffer(new char[READ_CHUNK]);
@@ -273,6 +313,7 @@ int FinishOutput(int nStatus)
 int Start(int argc, char **argv)
 {
     tessera::UseBinaryStreams();
+    tessera::FailWritesToClosedPipes();
     std::vector<std::string> args;
     try {
         args = tessera::CommandArguments(argc, argv);

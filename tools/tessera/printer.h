@@ -22,11 +22,23 @@ std::string FormatFloating(double dValue);
 // as a script writes them ("say ""hi""").
 std::string FormatScalar(const refhost::Value &value, bool bQuoted);
 
-// A text as a message may quote it: control bytes (NUL, ESC, line ends,
-// DEL) written as \0, \t, \n, \r or \xHH so that they cannot act on the
-// terminal, and cut to nMax bytes of the original, "..." marking the cut
-// (0: no cut).
+// The bytes of the UTF-8 character that sText starts with, or 0 when it
+// does not start with one: a byte that begins no sequence, a sequence cut
+// short, an overlong form, a surrogate or a code point past U+10FFFF.
+std::size_t Utf8Length(std::string_view sText);
+
+// A text as a message may quote it: control characters (NUL, ESC, line
+// ends, DEL, and U+0080 to U+009F) and every byte that is not part of valid
+// UTF-8 written as \0, \t, \n, \r or \xHH, so that nothing can act on the
+// terminal; other characters pass as they are. Cut to at most nMax bytes of
+// the original, never inside a character, "..." marking the cut (0: no cut).
 std::string Printable(std::string_view sText, std::size_t nMax = 0);
+
+// The piece of a text, which must not be empty, that Printable makes of
+// its first character, or of its first byte when that starts no character:
+// what a message shows of it, and *lpnBytes the bytes of the original it
+// stands for.
+std::string PrintablePiece(std::string_view sText, std::size_t *lpnBytes);
 
 // A piece of the script or of a value quoted in a message: printable, and
 // short enough that a 10 MB text or name does not fill the screen.

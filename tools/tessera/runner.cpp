@@ -14,6 +14,11 @@ namespace {
 constexpr std::size_t EXCERPT_BEFORE = 40;
 constexpr std::size_t EXCERPT_AFTER = 40;
 constexpr std::string_view CUT_MARK = "...";
+// The longest UTF-8 character.
+constexpr std::size_t MAX_CHARACTER_BYTES = 4;
+// A script saved with a byte-order mark starts with it; it is no part of
+// the first statement.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 // What an internal failure's own text may add to its line.
 constexpr std::size_t FAILURE_TEXT_BYTES = 200;
 
@@ -31,26 +36,38 @@ std::string_view LineOf(std::string_view sSource, int nLine)
     return sLine;
 }
 
+// Where an excerpt may start at or before nAt: not inside a character, so
+// that its first bytes are not shown escaped.
+std::size_t CharacterStart(std::string_view sLine, std::size_t nAt)
+{
+    for (std::size_t nBack = 1; nBack < MAX_CHARACTER_BYTES && nBack <= nAt; ++nBack)
+        if (Utf8Length(sLine.substr(nAt - nBack)) > nBack) return nAt - nBack;
+    return nAt;
+}
+
 // Writes the part of the line around the place, its control bytes escaped,
-// and under it the mark; tabs are kept so that the mark lines up, and an
-// escaped byte is passed over by as many blanks as it takes.
+// and under it the mark; tabs are kept so that the mark lines up, a
+// character passed raw takes one column and an escaped byte as many as its
+// escape.
 void WriteExcerpt(std::ostream &err, std::string_view sLine, int nColumn)
 {
     const std::size_t nMark = std::min(static_cast<std::size_t>(nColumn - 1), sLine.size());
-    const std::size_t nStart = nMark > EXCERPT_BEFORE ? nMark - EXCERPT_BEFORE : 0;
+    const std::size_t nStart = CharacterStart(sLine, nMark > EXCERPT_BEFORE ? nMark - EXCERPT_BEFORE : 0);
     const std::size_t nEnd = std::min(sLine.size(), nMark + EXCERPT_AFTER);
     std::string sShown, sUnder;
     if (nStart > 0) {
         sShown += CUT_MARK;
         sUnder.append(CUT_MARK.size(), ' ');
     }
-    for (std::size_t n = nStart; n < nEnd; ++n) {
-        const char ch = sLine[n];
-        const std::string sPiece = ch == '\t' ? std::string(1, ch) : Printable(sLine.substr(n, 1));
+    std::size_t n = nStart;
+    while (n < nEnd) {
+        std::size_t nBytes = 1;
+        const std::string sPiece = sLine[n] == '\t' ? "\t" : PrintablePiece(sLine.substr(n), &nBytes);
         sShown += sPiece;
-        if (n < nMark) sUnder += ch == '\t' ? std::string(1, ch) : std::string(sPiece.size(), ' ');
+        if (n < nMark) sUnder += sLine[n] == '\t' ? std::string(1, '\t') : std::string(nBytes > 1 ? 1 : sPiece.size(), ' ');
+        n += nBytes;
     }
-    if (nEnd < sLine.size()) sShown += CUT_MARK;
+    if (n < sLine.size()) sShown += CUT_MARK;
     err << "    " << sShown << "\n    " << sUnder << "^\n";
 }
 
@@ -85,6 +102,7 @@ int RunStatements(Session &session, const std::vector<Statement> &statements, co
 
 int RunScript(Session &session, const std::string &sName, std::string_view sSource)
 {
+    if (sSource.starts_with(BYTE_ORDER_MARK)) sSource.remove_prefix(BYTE_ORDER_MARK.size());
     std::vector<Statement> statements;
     try {
         statements = ParseScript(sSource);

@@ -35,7 +35,8 @@ int RunStatements(Session &session, const std::vector<Statement> &statements, co
                   std::string_view sSource, const std::function<bool()> &bStop = {});
 
 // Reads a whole script before any of it runs, so that a syntax error
-// anywhere stops it before it has done anything, then runs it.
+// anywhere stops it before it has done anything, then runs it. A leading
+// UTF-8 byte-order mark, which some editors save, is skipped.
 int RunScript(Session &session, const std::string &sName, std::string_view sSource);
 
 // The one line for a failure that escaped a run; returns EXIT_ENVIRONMENT.

@@ -1,6 +1,7 @@
 // The lexer and the recursive-descent parser of the script language.
 #include "script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <utility>
@@ -57,7 +58,7 @@ public:
             } else if (ch == '\'' || ch == '"') {
                 tokens.push_back({Tok::Text, start, TakeText()});
             } else {
-                tokens.push_back({Punctuation(ch, start), start, std::string(1, ch)});
+                tokens.push_back({Punctuation(sSource.substr(nAt), start), start, std::string(1, ch)});
                 Advance();
             }
         }
@@ -143,9 +144,11 @@ private:
         }
     }
 
-    Tok Punctuation(char ch, SourcePos at)
+    // A character that is no token is quoted whole in the message, not as
+    // the first byte of its UTF-8 form.
+    Tok Punctuation(std::string_view sRest, SourcePos at)
     {
-        switch (ch) {
+        switch (sRest[0]) {
         case '(': ++nDepth; return Tok::LParen;
         case '[': ++nDepth; return Tok::LBracket;
         case ')': if (nDepth > 0) --nDepth; return Tok::RParen;
@@ -154,7 +157,7 @@ private:
         case '=': return Tok::Equals;
         case '-': case '+': return Tok::Sign;
         }
-        throw ScriptError(at, "unexpected character '" + Shown(std::string_view(&ch, 1)) + "'");
+        throw ScriptError(at, "unexpected character '" + Shown(sRest.substr(0, std::max<std::size_t>(1, Utf8Length(sRest)))) + "'");
     }
 
     char At(std::size_t nAhead) const

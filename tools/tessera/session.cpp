@@ -137,7 +137,8 @@ refhost::Value Session::MakeArray(const Expr &literal)
     owned.insert(hArray.nId);
     if (options.bTrace)
         diag << "array #" << hArray.nId << " made from the literal at " << literal.pos.nLine << ":"
-             << literal.pos.nColumn << ", " << contents.elements.size() << " elements\n";
+             << literal.pos.nColumn << ", " << contents.elements.size()
+             << (contents.elements.size() == 1 ? " element\n" : " elements\n");
     return refhost::Value(hArray);
 }
 

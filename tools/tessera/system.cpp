@@ -12,6 +12,7 @@
 #include <cstdio>
 #else
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,7 +24,7 @@ namespace tessera {
 // end input at a terminal.
 #ifdef _WIN32
 constexpr char szDefaultLibrary[] = "tessera.dll";
-const char szEndOfInput[] = "Ctrl-Z, Enter";
+const char szEndOfInput[] = "Ctrl-Z, Enter (Ctrl-D, Enter at a wine console)";
 #else
 constexpr char szDefaultLibrary[] = "libtessera.so";
 const char szEndOfInput[] = "Ctrl-D";
@@ -78,6 +79,15 @@ std::vector<std::string> CommandArguments(int, char **)
 
 bool InputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
+void FailWritesToClosedPipes() {}
+
+// NUL, CON and the other device names open with any extension.
+bool IsDevice(std::FILE *lpFile)
+{
+    auto hFile = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(lpFile)));
+    return GetFileType(hFile) == FILE_TYPE_CHAR;
+}
+
 // A console read that Ctrl-C breaks off ends as the end of input does.
 void CatchInterrupts(bool) { std::signal(SIGINT, OnInterrupt); }
 
@@ -117,6 +127,16 @@ refhost::ExtenderModule LoadExtender(const std::string &sPath)
 std::vector<std::string> CommandArguments(int argc, char **argv) { return {argv, argv + argc}; }
 
 bool InputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+
+void FailWritesToClosedPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+// A named pipe or a process substitution (/dev/fd/N) is a script; a
+// character device such as /dev/null is not, as on Win32.
+bool IsDevice(std::FILE *lpFile)
+{
+    struct stat status = {};
+    return fstat(fileno(lpFile), &status) == 0 && S_ISCHR(status.st_mode);
+}
 
 // A read that Ctrl-C interrupts is not restarted only while bEndReads.
 void CatchInterrupts(bool bEndReads)

@@ -3,6 +3,7 @@
 // The rest of the command is the same on Linux and on Win32.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,21 @@ bool InputIsTerminal();
 // both builds print exactly the same text for the same script.
 void UseBinaryStreams();
 
-// The keys that end input at the prompt: "Ctrl-D", or "Ctrl-Z, Enter" in a
-// Win32 console.
+// A write to a pipe that no one reads fails as any other write does, so
+// that the command reports it and exits 3, instead of the process ending
+// on the signal (Win32 has no such signal).
+void FailWritesToClosedPipes();
+
+// Whether an open script file is a device rather than a file or a pipe.
+bool IsDevice(std::FILE *lpFile);
+
+// The keys that end input at the prompt, as the banner names them:
+// "Ctrl-D", or "Ctrl-Z, Enter" in a Win32 console, where a wine console
+// passes Ctrl-D on as a character instead. A line of CTRL_D or CTRL_Z
+// alone ends the prompt too, on both systems.
 extern const char szEndOfInput[];
+constexpr char CTRL_D = '\x04';
+constexpr char CTRL_Z = '\x1a';
 
 // Ctrl-C at the prompt: once caught, it marks the command interrupted
 // instead of ending it. With bEndReads it also ends a read of standard

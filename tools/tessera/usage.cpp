@@ -4,7 +4,7 @@
 namespace tessera {
 
 const char szUsage[] = R"(usage: tessera [--dll PATH] [--trace] [--show N] -e STATEMENTS
-       tessera [--dll PATH] [--trace] [--show N] [FILE | -]
+       tessera [--dll PATH] [--trace] [--show N] [--] [FILE | -]
        tessera [--dll PATH] --functions
        tessera --help
 )";
@@ -14,7 +14,7 @@ const char szManual[] = R"(NAME
 
 SYNOPSIS
     tessera [--dll PATH] [--trace] [--show N] -e STATEMENTS
-    tessera [--dll PATH] [--trace] [--show N] [FILE | -]
+    tessera [--dll PATH] [--trace] [--show N] [--] [FILE | -]
     tessera [--dll PATH] --functions
     tessera --help
 
@@ -32,14 +32,19 @@ DESCRIPTION
     typed, and the lines of a bracket still open; pressed while a line
     runs, it lets the running statement end (a call of the extender is
     never broken off) and drops the rest of the line. The variables stay.
-    End the session with Ctrl-D (Ctrl-Z, Enter in a Win32 console).
+    End the session with Ctrl-D (Ctrl-Z, Enter in a Windows console), or
+    with a line that holds only that key, which is what a wine console
+    needs: Ctrl-D, Enter there. A leading UTF-8 byte-order mark of a
+    script is skipped. A directory or a device named as FILE (/dev/null;
+    on Windows NUL, CON and the like, with any extension: nul.tsr) is
+    refused, as it is no script.
 
 OPTIONS
     -e STATEMENTS
         Run the statements given, then exit.
     --dll PATH
-        Load this extender library instead of libtessera.so in the
-        directory of the tessera program.
+        Load this extender library instead of the one in the directory of
+        the tessera program: libtessera.so, or tessera.dll on Windows.
     --trace
         Before each call, print the call with its arguments as the host
         passes them (forms joined by |, arrays by number); after it, every
@@ -53,12 +58,16 @@ OPTIONS
     --functions
         List the functions the extender enumerated, spelled as a script
         writer spells them, with the names of their arguments, the
-        defaults of the optional ones and the function codes, and exit:
+        defaults of the optional ones and the function codes, and exit.
+        It runs no statements, so it is refused with -e or FILE:
             ArraySort(array [, descending = 0, column = 0, first = 0, last = -1])  code 11
         A function tessera does not know by name shows its enumerated name
         and the declared argument types.
     --help
         Print this text and exit.
+    --
+        End the options: the next argument is FILE even when it starts
+        with '-'.
 
 STATEMENTS
     A statement is `name = expression` or an expression, whose value is
@@ -92,8 +101,10 @@ ARGUMENTS
     made. Each argument is then converted to the type the function declares
     for it, as a host converts, keeping its own form and gaining the
     declared one:
-        integer   an integer; or a text that reads wholly as a 32-bit
-                  integer ('12', '-3'); not a floating value or an array
+        integer   an integer; or a text of decimal digits with at most a
+                  leading '-', nothing else, from -2147483648 to
+                  2147483647 ('12', '-3', '007'; not '+1', ' 1', '1 ',
+                  '1.0' or ''); not a floating value or an array
         string    a text; an integer gains its decimal text, a floating
                   value its shortest text (5 gives '5', 0.5 gives '0.5');
                   not an array
@@ -115,9 +126,11 @@ OUTPUT
         -e:1:5: error: unknown function 'ArraySorr'
     each followed by the statement's line with a mark under the place.
     A script stops at its first error. Messages never pass a control
-    byte to the terminal: NUL, tab, line ends and the other control bytes
-    show as \0, \t, \n, \r and \xHH (the excerpt of the line keeps its
-    tabs, so that the mark lines up). They quote at most 40 bytes of a
+    byte to the terminal: NUL, tab, line ends, the other control bytes
+    and DEL, the controls U+0080 to U+009F and every byte that is not
+    part of valid UTF-8 show as \0, \t, \n, \r and \xHH (the excerpt of
+    the line keeps its tabs, so that the mark lines up); other UTF-8
+    characters show as they are. They quote at most 40 bytes of a
     name or text, and show at most 40 bytes of the line on either side of
     the place, "..." marking a cut.
 
@@ -129,12 +142,18 @@ EXIT STATUS
     2   an error in the script: syntax, an unknown name, arguments, or a
         limit of the language (nesting, bracket levels, a NUL in a text)
     3   neither the script's fault nor the extender's: a wrong command
-        line, a script that cannot be read (a directory among them), an
+        line, a script that cannot be read (a directory or a device
+        among them), an
         extender library that cannot be loaded, initialized or
         enumerated, output that cannot be written, no memory left, or a
         fault of tessera itself; one line on standard error says which
     tessera returns no other status. A signal ends it as it ends any
-    program, except Ctrl-C at the prompt.
+    program, except Ctrl-C at the prompt and a closed pipe, which is
+    output that cannot be written (status 3).
+
+    The host keeps the texts its arrays hold within a budget, as a
+    host's text space is bounded: a store past it is refused with status
+    15, which the extender reports as 2115 (exit status 1).
 
 EXAMPLES
     tessera -e 'a = [3, 1, 2]; ArrayToList(ArraySort(a), ",")'
