@@ -6,7 +6,9 @@
 //
 // Layout: the shape, a palette of up to eight element recipes, the calls,
 // then one palette pick per element; elements past the input's end are
-// picked by a generator seeded from what came before.
+// picked by a generator seeded from what came before. A shape may instead
+// name a column kind as scripts meet them, which needs no palette: each
+// element's pick then chooses its cell within the kind.
 #include "interface/scenario.h"
 
 #include <algorithm>
@@ -135,22 +137,50 @@ const long FaultCounts[] = {1, 1, 2, refhost::Host::EVERY};
 // ---------------------------------------------------------------------------
 // Shapes
 
-// A row byte below this gives a few rows, one at or above it a column
-// long enough for the radix sort (256 keys and more).
+// Columns as scripts hold them: numbers and texts mixed so that the
+// order is cyclic as a whole while most of the QuickSort's subranges are
+// of one provable class, which it hands to the fast sort. Under Palette
+// the elements come from the palette instead.
+enum class Column : BYTE {
+    Palette,
+    IntegersWithBlanks,        // integers with 'n/a', 'none' and '' cells
+    IntegersWithNumericTexts,  // integers, numbers as texts, a few words
+    WordsWithNumbers,          // words with a few integers
+    QuantitiesWithUnits,       // integers, a tenth of them texts with a unit
+    IntegersAndSuffixedText,   // integers alternating with '123x'
+};
+constexpr BYTE COLUMN_KINDS = static_cast<BYTE>(Column::IntegersAndSuffixedText);
+
+// A row byte below the first mark gives a few rows; one from the first
+// mark up names a column kind in its low bits, and the byte after it the
+// rows: dozens to a few hundred, from the hand-off threshold of 16 keys
+// up; one from the second mark up a column long enough for the radix sort
+// (256 keys and more).
+constexpr BYTE COLUMN_KIND_MARK = 0xE0;
 constexpr BYTE MANY_ROWS_MARK = 0xF0;
 constexpr DWORD FEW_ROWS = 12;
+constexpr DWORD COLUMN_ROWS_FIRST = 16;
+constexpr DWORD COLUMN_ROWS_STEP = 2;
 constexpr DWORD MANY_ROWS_FIRST = 250;
 constexpr DWORD MANY_ROWS_STEP = 3;
 // Every dimension after the first has 1 to this many elements.
 constexpr DWORD MAX_INNER_SIZE = 4;
 constexpr int MAX_DIMS_IN_USE = refhost::MAX_DIMS;
 
-std::vector<DWORD> DecodeShape(Reader &in)
+std::vector<DWORD> DecodeShape(Reader &in, Column *lpColumn)
 {
     const int nDims = 1 + in.Byte() % MAX_DIMS_IN_USE;
     const BYTE bRows = in.Byte();
-    DWORD dwRows = bRows < MANY_ROWS_MARK ? 1 + bRows % FEW_ROWS
-                                          : MANY_ROWS_FIRST + (bRows - MANY_ROWS_MARK) * MANY_ROWS_STEP;
+    DWORD dwRows;
+    *lpColumn = Column::Palette;
+    if (bRows < COLUMN_KIND_MARK) {
+        dwRows = 1 + bRows % FEW_ROWS;
+    } else if (bRows < MANY_ROWS_MARK) {
+        *lpColumn = static_cast<Column>(1 + (bRows - COLUMN_KIND_MARK) % COLUMN_KINDS);
+        dwRows = COLUMN_ROWS_FIRST + in.Byte() * COLUMN_ROWS_STEP;
+    } else {
+        dwRows = MANY_ROWS_FIRST + (bRows - MANY_ROWS_MARK) * MANY_ROWS_STEP;
+    }
     std::vector<DWORD> dims(1, 0);
     std::uint64_t nInner = 1;
     for (int k = 1; k < nDims; ++k) {
@@ -361,6 +391,72 @@ Recipe DecodeRecipe(Reader &in)
 }
 
 // ---------------------------------------------------------------------------
+// Column kinds
+
+// A cell of a column kind is its kind's odd one out when its pick's
+// remainder by this is below the kind's share; the rest of the pick is its
+// value, so that picks from the input (a byte) give many ties and picks
+// past its end (16 bits) many values.
+constexpr DWORD CELL_SHARES = 20;
+constexpr DWORD BLANK_SHARE = 1;
+constexpr DWORD NUMERIC_TEXT_SHARE = 4;
+constexpr DWORD WORD_AMONG_NUMBERS_SHARE = 5;  // past the numeric texts' share
+constexpr DWORD NUMBER_AMONG_WORDS_SHARE = 1;
+constexpr DWORD UNIT_SHARE = 2;
+// A word of a column of words has up to this many letters; one in
+// DIGIT_WORD_EVERY begins with a digit, as '2nd' does, so that words and
+// the numbers' texts interleave.
+constexpr int MAX_WORD_LETTERS = 4;
+constexpr DWORD LETTERS = 26;
+constexpr DWORD DIGIT_WORD_EVERY = 8;
+constexpr DWORD DIGITS = 10;
+
+const char *const BlankCells[] = {"n/a", "none", ""};
+// Numbers as a text read from a file holds them: blanks, a point, zeros.
+const char *const NumericTextCells[] = {"10", " 7", "3.5", "007", "-2", "1e2", "7 ", "0.5"};
+// Words among numbers, some of whose texts sort among the numbers' texts
+// (so that the column is cyclic as a whole) and some after them.
+const char *const WordCells[] = {"total", "-", "n/a", "1,200", "Total", "x"};
+const char *const Units[] = {"kg", "g", "ml", " m"};
+const char SUFFIXED_TEXT[] = "123x";
+
+// A word spelled by the base-26 digits of dw, capitalised when dw is odd,
+// so that the case-blind sort meets case, and led by a digit once in
+// DIGIT_WORD_EVERY.
+std::string Word(DWORD dw)
+{
+    const bool bCapital = dw & 1;
+    const bool bDigit = dw / CELL_SHARES % DIGIT_WORD_EVERY == 0;
+    const char chDigit = static_cast<char>('0' + dw % DIGITS);
+    std::string s;
+    for (int n = 1 + static_cast<int>(dw % MAX_WORD_LETTERS); n > 0; --n, dw /= LETTERS)
+        s += static_cast<char>('a' + dw % LETTERS);
+    if (bCapital) s[0] = static_cast<char>(s[0] - 'a' + 'A');
+    return bDigit ? chDigit + s : s;
+}
+
+// One cell of a column kind, from the element's pick and its row.
+Value ColumnCell(Column column, DWORD dwPick, DWORD dwRow)
+{
+    const DWORD dwShare = dwPick % CELL_SHARES;
+    const DWORD dwValue = dwPick / CELL_SHARES;
+    const Value number(static_cast<LONG>(dwValue));
+    switch (column) {
+    case Column::IntegersWithBlanks:
+        return dwShare < BLANK_SHARE ? Value(BlankCells[dwValue % std::size(BlankCells)]) : number;
+    case Column::IntegersWithNumericTexts:
+        if (dwShare < NUMERIC_TEXT_SHARE) return Value(NumericTextCells[dwValue % std::size(NumericTextCells)]);
+        return dwShare < WORD_AMONG_NUMBERS_SHARE ? Value(WordCells[dwValue % std::size(WordCells)]) : number;
+    case Column::WordsWithNumbers: return dwShare < NUMBER_AMONG_WORDS_SHARE ? number : Value(Word(dwPick));
+    case Column::QuantitiesWithUnits:
+        return dwShare < UNIT_SHARE ? Value(std::to_string(dwValue) + Units[dwValue % std::size(Units)]) : number;
+    case Column::IntegersAndSuffixedText: return dwRow % 2 ? Value(SUFFIXED_TEXT) : number;
+    case Column::Palette: break;
+    }
+    return Value();
+}
+
+// ---------------------------------------------------------------------------
 // Calls
 
 // An "any" argument names an array once in this many (not at 0, which
@@ -497,23 +593,28 @@ Scenario DecodeScenario(const std::uint8_t *lpData, std::size_t nSize,
 {
     Reader in(lpData, nSize);
     Scenario scenario;
-    scenario.dims = DecodeShape(in);
+    Column column;
+    scenario.dims = DecodeShape(in, &column);
     std::vector<Recipe> palette;
-    for (int n = 1 + in.Byte() % MAX_PALETTE; n > 0; --n) palette.push_back(DecodeRecipe(in));
+    if (column == Column::Palette)
+        for (int n = 1 + in.Byte() % MAX_PALETTE; n > 0; --n) palette.push_back(DecodeRecipe(in));
     for (int n = 1 + in.Byte() % MAX_CALLS; n > 0; --n) scenario.calls.push_back(DecodeCall(in, table));
 
     std::size_t nElements = 1;
     for (DWORD dw : scenario.dims) nElements *= dw;
+    const std::size_t nRowSize = nElements / scenario.dims[0];
     DWORD dwPick = static_cast<DWORD>(nSize) ^ static_cast<DWORD>(palette.size() << PICK_SHIFT);
     for (std::size_t n = 0; n < nElements; ++n) {
-        std::size_t nEntry;
+        DWORD dwChoice;
         if (!in.AtEnd()) {
-            nEntry = in.Byte() % palette.size();
+            dwChoice = in.Byte();
         } else {
             dwPick = dwPick * PICK_MULTIPLIER + PICK_INCREMENT;
-            nEntry = (dwPick >> PICK_SHIFT) % palette.size();
+            dwChoice = dwPick >> PICK_SHIFT;
         }
-        scenario.elements.push_back(palette[nEntry].At(n));
+        scenario.elements.push_back(column == Column::Palette
+                                        ? palette[dwChoice % palette.size()].At(n)
+                                        : ColumnCell(column, dwChoice, static_cast<DWORD>(n / nRowSize)));
     }
     return scenario;
 }

@@ -1,9 +1,14 @@
+# shellcheck shell=bash
 # The Debian packages a script needs, shared by the scripts that build: as
 # root what is missing is installed, otherwise it is named with the one
-# command that installs it. Sourced; the caller sets PROGRAM, the word its
-# messages start with, and EXIT_STATUS, the status it ends with when the
-# packages cannot be had. A caller may define missing_advice to add a line
-# of its own to the list of missing packages.
+# command that installs it. Sourced; the packages are the arguments of
+# ensure_packages, which returns non-zero when they cannot be had, and the
+# caller decides how it ends.
+# shellcheck source=common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+# apt's output, kept in the source tree's build folder.
+APT_LOG="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/apt.log"
 
 # The packages of the list that are not installed, one a line.
 missing_packages() {
@@ -26,33 +31,33 @@ install_command() {
     echo "${prefix}sudo apt-get update && sudo apt-get install --no-install-recommends $*"
 }
 
-# Ends the script with its one-line reason.
-packages_fail() {
-    echo "$PROGRAM: $*" >&2
-    exit "$EXIT_STATUS"
-}
-
 # Installs what is missing of the given packages as root, or names it and
-# stops; apt's output goes to APT_LOG, so that a failure in it is told in
+# the command that installs it; returns non-zero when anything is still
+# missing. apt's output goes to APT_LOG, so that a failure in it is told in
 # one line, an archive out of reach included.
+#
+#   ensure_packages PACKAGE...
 ensure_packages() {
-    local missing log="${APT_LOG:-build/apt.log}"
+    local missing
     mapfile -t missing < <(missing_packages "$@")
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
-        echo "$PROGRAM: missing packages: ${missing[*]}" >&2
-        echo "$PROGRAM: install them with: $(install_command "${missing[@]}")" >&2
-        if declare -F missing_advice >/dev/null; then missing_advice >&2; fi
-        exit "$EXIT_STATUS"
+        echo "$SCRIPT_NAME: missing packages: ${missing[*]}" >&2
+        echo "$SCRIPT_NAME: install them with: $(install_command "${missing[@]}")" >&2
+        return 1
     fi
-    echo "$PROGRAM: installing ${missing[*]}" >&2
-    mkdir -p "$(dirname "$log")"
+    echo "$SCRIPT_NAME: installing ${missing[*]}" >&2
+    mkdir -p "$(dirname "$APT_LOG")"
     if needs_i386 "${missing[@]}"; then
         dpkg --add-architecture i386
     fi
     # Without --error-on=any an archive that cannot be reached is only a warning.
-    apt-get update --error-on=any >"$log" 2>&1 ||
-        packages_fail "the package archive cannot be reached (apt-get update failed, see $log); missing: ${missing[*]}"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >>"$log" 2>&1 ||
-        packages_fail "apt-get could not install ${missing[*]} (see $log)"
+    if ! apt-get update --error-on=any >"$APT_LOG" 2>&1; then
+        echo "$SCRIPT_NAME: the package archive cannot be reached (apt-get update failed, see $APT_LOG); missing: ${missing[*]}" >&2
+        return 1
+    fi
+    if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >>"$APT_LOG" 2>&1; then
+        echo "$SCRIPT_NAME: apt-get could not install ${missing[*]} (see $APT_LOG)" >&2
+        return 1
+    fi
 }

@@ -130,6 +130,7 @@ void ArrayToList(ExtenderContext *lpContext, WilValue *lpvvArray, LONG chDelimit
             return;
         }
     }
-    // The last element is followed by nothing.
-    if (chListDelimiter != '\0' && lpszEnd > lpszList && lpszEnd[-1] == chListDelimiter) lpszEnd[-1] = '\0';
+    // The last element is followed by nothing. Every element appended was
+    // followed by the delimiter, and there was at least one.
+    if (chListDelimiter != '\0') lpszEnd[-1] = '\0';
 }

@@ -87,9 +87,12 @@ LPSTR lstrcpyA(LPSTR lpDest, LPCSTR lpSource) { return Copy(lpDest, lpSource); }
 LPWSTR lstrcpyW(LPWSTR lpDest, LPCWSTR lpSource) { return Copy(lpDest, lpSource); }
 
 // Copies at most nMax - 1 characters and always ends the copy with a NUL.
+// A negative size is taken by Windows as an unbounded one; a test that
+// passes one stops here instead of writing past its buffer.
 LPSTR lstrcpynA(LPSTR lpDest, LPCSTR lpSource, int nMax)
 {
-    if (nMax <= 0) return lpDest;
+    if (nMax < 0) std::abort();
+    if (nMax == 0) return lpDest;
     int n = 0;
     for (; n < nMax - 1 && lpSource[n]; ++n) lpDest[n] = lpSource[n];
     lpDest[n] = '\0';
@@ -97,9 +100,11 @@ LPSTR lstrcpynA(LPSTR lpDest, LPCSTR lpSource, int nMax)
 }
 
 // Returns the characters copied, 0 (and an empty buffer) for an unknown id.
+// Windows writes through a null buffer and past one of no size or less, so
+// a call with either stops the test.
 int LoadStringA(HINSTANCE, UINT uID, LPSTR lpBuffer, int cchBufferMax)
 {
-    if (!lpBuffer || cchBufferMax <= 0) return 0;
+    if (!lpBuffer || cchBufferMax <= 0) std::abort();
     lpBuffer[0] = '\0';
     for (const StringEntry &entry : StringTable)
         if (entry.uId == uID) return Length(lstrcpynA(lpBuffer, entry.lpszText, cchBufferMax));

@@ -91,16 +91,26 @@ TEST(QueryTest, InterfaceLevelAndOtherRequests)
     EXPECT_EQ(query(3, offered34, 2), 0);
 }
 
+// A refusal's text fills the buffer the host gave, cut to its size; a
+// size of 0 or less leaves the buffer as it was.
+void ExpectTextCutToBuffer(const char *lpszBuffer, LONG nSize, const std::string &sText)
+{
+    if (nSize > 0)
+        EXPECT_EQ(std::string(lpszBuffer), sText.substr(0, nSize - 1)) << "size " << nSize;
+    else
+        EXPECT_EQ(lpszBuffer[0], '#') << "size " << nSize << ": the buffer is not touched";
+}
+
 TEST(InitializeTest, RefusesHostsBefore1004WithTheTextCutToTheBuffer)
 {
     const std::string sMessage = "Tessera requires DedEzova 2004B or later.";
-    for (LONG nSize : {256, 11, 1}) {
+    for (LONG nSize : {256, 11, 1, 0, -4}) {
         HostServices services = ServicesOfVersion(1003);
         LPVOID lpSlot = &services;  // any value the extender must leave alone
         char szBuffer[256];
         std::memset(szBuffer, '#', sizeof szBuffer);
         EXPECT_EQ(Control(CODE_INITIALIZE, &services, &lpSlot, szBuffer, nSize), -1);
-        EXPECT_EQ(std::string(szBuffer), sMessage.substr(0, nSize - 1));
+        ExpectTextCutToBuffer(szBuffer, nSize, sMessage);
         EXPECT_EQ(lpSlot, &services) << "the slot is not touched";
     }
     HostServices services = ServicesOfVersion(0);
@@ -127,7 +137,7 @@ TEST(InitializeTest, MakesAContextForEachInitializationAndReleasesIt)
 #ifndef _WIN32
 TEST(InitializeTest, WithoutMemoryForTheContextLeaves913InTheBuffer)
 {
-    for (LONG nSize : {256, 8}) {
+    for (LONG nSize : {256, 8, 0, -1}) {
         HostServices services = ServicesOfVersion(1004);
         LPVOID lpSlot = nullptr;
         char szBuffer[256];
@@ -136,9 +146,17 @@ TEST(InitializeTest, WithoutMemoryForTheContextLeaves913InTheBuffer)
         platform::FailAllocationAt(1);
         EXPECT_EQ(Control(CODE_INITIALIZE, &services, &lpSlot, szBuffer, nSize), -1);
         platform::FailAllocationAt(0);
-        EXPECT_EQ(std::string(szBuffer), harness::MessageText(message_texts::MSG_NO_MEMORY).substr(0, nSize - 1));
+        ExpectTextCutToBuffer(szBuffer, nSize, harness::MessageText(message_texts::MSG_NO_MEMORY));
         EXPECT_EQ(lpSlot, nullptr);
     }
+    // Without a buffer the refusal is the status alone.
+    HostServices services = ServicesOfVersion(1004);
+    LPVOID lpSlot = nullptr;
+    platform::ResetAllocations();
+    platform::FailAllocationAt(1);
+    EXPECT_EQ(Control(CODE_INITIALIZE, &services, &lpSlot, nullptr, 256), -1);
+    platform::FailAllocationAt(0);
+    EXPECT_EQ(lpSlot, nullptr);
 }
 #endif
 

@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(MatchCase{5, 5, true, true}, MatchCase{5, 5.0, true, true}, MatchCase{5, "5", true, true},
                     MatchCase{5, " 5", true, true}, MatchCase{5, "05", true, true},
                     MatchCase{5, "5.0", true, true}, MatchCase{5, "5e0", true, true},
-                    MatchCase{5, 6, false, false}, MatchCase{5, "5x", false, false},
+                    MatchCase{5, 6, false, false}, MatchCase{5, "6", false, false},
+                    MatchCase{5, "5x", false, false},
                     MatchCase{5, Value(), false, false}));
 
 INSTANTIATE_TEST_SUITE_P(

@@ -106,6 +106,16 @@ TEST_F(CallMemoryTest, NegativeSizesFailInsteadOfReturningNothing)
     EXPECT_EQ(context.nError, MSG_NO_MEMORY);
 }
 
+// A mode the allocator does not know is a failed request too: no block is
+// taken, and the caller gets 913 rather than a null area without an error.
+TEST_F(CallMemoryTest, UnknownModeFailsWith913)
+{
+    EXPECT_EQ(Allocate(&context, 16, static_cast<AllocMode>(3)), nullptr);
+    EXPECT_EQ(context.nError, MSG_NO_MEMORY);
+    EXPECT_EQ(context.nErrorKind, KIND_FAILURE);
+    EXPECT_EQ(context.lpMemChain, nullptr);
+}
+
 // A work-space request that cannot be met leaves the context without one,
 // also when the size itself is refused before any block is asked for.
 TEST_F(CallMemoryTest, RefusedWorkSpaceSizeReleasesTheWorkSpace)

@@ -18,6 +18,7 @@
 
 #include "convert/convert.h"
 #include "core/exports.h"
+#include "functions/sort/radix.h"
 #include "functions/sort/sort.h"
 #include "refhost/refhost.h"
 #include "support/arrangements.h"
@@ -971,11 +972,15 @@ TEST_F(GatheredKeysTest, RealisticCyclicColumnsGiveThePlainQuickSortsArrangement
         {"integers with numeric texts and a few words",
          [&](DWORD) {
              const DWORD d = rng() % 20;
-             return d < 14 ? integer() : d < 19 ? pick({"10", " 7", "3.5", "-2", "1e3"}) : pick({"abc", "x"});
+             if (d < 14) return integer();
+             return d < 19 ? pick({"10", " 7", "3.5", "-2", "1e3"}) : pick({"abc", "-", "1,200"});
          }},
         {"words with a few numbers",
          [&](DWORD) {
-             return rng() % 20 ? Value(std::string("w").append(std::to_string(rng() % 5000))) : integer();
+             const DWORD d = rng() % 20;
+             if (d == 0) return integer();
+             if (d == 1) return Value(std::to_string(rng() % 50).append("th"));
+             return Value(std::string("w").append(std::to_string(rng() % 5000)));
          }},
         {"quantities, a tenth with a unit",
          [&](DWORD) {
@@ -995,6 +1000,11 @@ TEST_F(GatheredKeysTest, RealisticCyclicColumnsGiveThePlainQuickSortsArrangement
                 LONG nUsable = 0;
                 ArraySortGetKeys(Context(), &vvArray, 0, dwRows, 0, bCaseBlind, &lpKeys, &nUsable);
                 ASSERT_EQ(Context()->nError, 0);
+                // Long columns are cyclic as a whole, so their subranges meet the hand-off.
+                if (dwRows >= 1000) {
+                    ASSERT_EQ(ClassifyKeys(lpKeys, nUsable, bCaseBlind), ORDER_MAY_BE_CYCLIC)
+                        << kind.lpszName;
+                }
                 std::vector<SortKey> expected(lpKeys, lpKeys + nUsable);
                 PlainQuickSort(expected.data(), 0, nUsable - 1, bCaseBlind);
                 ClassifyAndSortKeys(Context(), lpKeys, nUsable, bCaseBlind);
@@ -1032,6 +1042,35 @@ TEST_F(FastSortTest, QuickSortAroundTheHandOffThresholdKeepsTheStepsArrangement)
             }
             Clear();
         }
+    }
+}
+
+// Split in place, as a handed-off subrange is, a run longer than insertion
+// takes whose values fill fewer buckets than the distribution has hands:
+// the hands run out of buckets before they are all busy, and every record
+// must still reach its bucket. Rows descend against the values, so that
+// every record moves.
+TEST_F(FastSortTest, RadixSplitsInPlaceARunOfFewerValuesThanHands)
+{
+    struct Case {
+        std::vector<double> values;
+        DWORD dwKeys;
+    };
+    const Case cases[] = {{{7, 9}, 40}, {{-1, 0, 1}, 17}, {{0.5, 2.5}, 33}, {{-2.5, 0, 1e9}, 24}};
+    for (const Case &c : cases) {
+        std::vector<SortKey> ints, floats;
+        for (DWORD r = 0; r < c.dwKeys; ++r) {
+            const double d = c.values[(c.dwKeys - 1 - r) * c.values.size() / c.dwKeys];
+            ints.push_back(Integer(r, static_cast<LONG>(d)));
+            floats.push_back(Floating(r, d));
+        }
+        std::vector<SortKey> expectedInts = ints, expectedFloats = floats;
+        PlainQuickSort(expectedInts.data(), 0, static_cast<LONG>(c.dwKeys) - 1, 0);
+        PlainQuickSort(expectedFloats.data(), 0, static_cast<LONG>(c.dwKeys) - 1, 0);
+        RadixSortIntegers(ints.data(), c.dwKeys, nullptr, 0);
+        RadixSortFloats(floats.data(), c.dwKeys, nullptr, 0);
+        EXPECT_TRUE(SameRecords(ints, expectedInts)) << c.values.size() << " values, " << c.dwKeys << " keys";
+        EXPECT_TRUE(SameRecords(floats, expectedFloats)) << c.values.size() << " values, " << c.dwKeys << " keys";
     }
 }
 

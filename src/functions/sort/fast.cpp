@@ -157,7 +157,7 @@ struct WordsFirstSorter {
 void SortByProvenOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, KeyOrder order,
                        LONG bCaseBlind)
 {
-    switch (order) {
+    switch (order) {  // GCOVR_EXCL_BR_LINE: each KeyOrder has its case, so none passes them all
     case ORDER_INTEGER:
         SortOneOrder<IntegerBefore, RadixSortIntegers>(lpContext, lpKeys, nKeys);
         break;

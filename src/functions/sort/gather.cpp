@@ -117,15 +117,15 @@ LONG AddIntegerForms(SortKey *lpKeys, LONG nKeys, LONG nInt, const NumberStarts 
 }
 
 // A floating form from the integer form (exact) or from a text that reads
-// as a number; false when the key has neither.
+// as a number; false when the key has neither. The key is usable and has
+// no floating form, so without an integer form it has a text.
 bool MakeFloatingForm(SortKey *lpKey, const NumberStarts &starts)
 {
     if (lpKey->fType & WV_INT) {
         lpKey->dValue = static_cast<double>(lpKey->lValue);
         return true;
     }
-    return (lpKey->fType & WV_STRING) && starts.MayBeNumber(*lpKey) &&
-           StringToDouble(lpKey->lpString, &lpKey->dValue);
+    return starts.MayBeNumber(*lpKey) && StringToDouble(lpKey->lpString, &lpKey->dValue) != 0;
 }
 
 // Pass 3: floating forms for the keys without one. Returns the keys now

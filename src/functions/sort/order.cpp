@@ -113,24 +113,33 @@ struct FormSurvey {
     LONG nWords;        // keys with neither numeric form
     bool bFloatsTotal;  // no NaN, and every integer form equals its double
     bool bAllTexts;
-    bool bMayBeTotal;   // false once the pass stopped early
 };
 
-// Whether the first nSeen keys, as surveyed, still allow one of the total
-// orders ClassifyKeys proves. Each test, once failed, fails for every
-// longer run of keys: counts only grow and the flags only fall.
-bool MayBeTotal(const FormSurvey &survey, LONG nSeen)
+// The total orders ClassifyKeys proves that nSeen keys, as surveyed, still
+// allow. Each, once failed, fails for every longer run of keys: counts
+// only grow and the flags only fall. So a survey that stopped early, its
+// counts short of the keys, allows none of them.
+struct TotalOrders {
+    bool bIntegers;
+    bool bFloats;
+    bool bTexts;
+    // Every key a text, and a double (none a NaN) or a word: a key with an
+    // integer form but no double could compare as an integer with a word.
+    bool bGrouped;
+
+    bool Any() const { return bIntegers || bFloats || bTexts || bGrouped; }
+};
+
+TotalOrders TotalOrdersOf(const FormSurvey &survey, LONG nSeen)
 {
-    const bool bIntegers = survey.nInt == nSeen;
-    const bool bFloats = survey.nFloat == nSeen && survey.bFloatsTotal;
-    const bool bTexts = survey.bAllTexts && survey.nInt <= 1 && survey.nFloat <= 1;
-    const bool bGrouped = survey.bAllTexts && survey.bFloatsTotal && survey.nFloat + survey.nWords == nSeen;
-    return bIntegers || bFloats || bTexts || bGrouped;
+    return {survey.nInt == nSeen, survey.nFloat == nSeen && survey.bFloatsTotal,
+            survey.bAllTexts && survey.nInt <= 1 && survey.nFloat <= 1,
+            survey.bAllTexts && survey.bFloatsTotal && survey.nFloat + survey.nWords == nSeen};
 }
 
 FormSurvey SurveyForms(const SortKey *lpKeys, LONG nKeys)
 {
-    FormSurvey survey = {0, 0, 0, true, true, true};
+    FormSurvey survey = {0, 0, 0, true, true};
     for (LONG n = 0; n < nKeys; ++n) {
         const SortKey &key = lpKeys[n];
         if (key.fType & WV_INT) ++survey.nInt;
@@ -142,19 +151,17 @@ FormSurvey SurveyForms(const SortKey *lpKeys, LONG nKeys)
                 survey.bFloatsTotal = false;
         }
         if (!(key.fType & WV_STRING)) survey.bAllTexts = false;
-        if (!MayBeTotal(survey, n + 1)) {
-            survey.bMayBeTotal = false;
-            break;
-        }
+        if (!TotalOrdersOf(survey, n + 1).Any()) break;
     }
     return survey;
 }
 
-// Where the texts of the numbers stand against the texts of the words:
-// ORDER_NUMBERS_FIRST when every number's text sorts before every word,
-// ORDER_WORDS_FIRST when after, ORDER_MAY_BE_CYCLIC when they interleave.
-// The least and greatest texts only widen, so once the two groups overlap
-// both ways they overlap for good and the pass stops.
+// Where the texts of the numbers stand against the texts of the words,
+// both groups holding keys: ORDER_NUMBERS_FIRST when every number's text
+// sorts before every word, ORDER_WORDS_FIRST when after,
+// ORDER_MAY_BE_CYCLIC when they interleave. The least and greatest texts
+// only widen, so once the two groups overlap both ways they overlap for
+// good and the pass stops.
 template <bool bFold>
 KeyOrder SeparateTexts(const SortKey *lpKeys, LONG nKeys)
 {
@@ -179,9 +186,9 @@ KeyOrder SeparateTexts(const SortKey *lpKeys, LONG nKeys)
         }
         if (bWidened && interleaved()) return ORDER_MAY_BE_CYCLIC;
     }
-    if (CompareStringsAs<bFold>(lpszNumberHigh, lpszWordLow) < 0) return ORDER_NUMBERS_FIRST;
-    if (CompareStringsAs<bFold>(lpszWordHigh, lpszNumberLow) < 0) return ORDER_WORDS_FIRST;
-    return ORDER_MAY_BE_CYCLIC;
+    // Every widening was tested, so the groups do not overlap both ways:
+    // if the numbers do not end before the words, the words end before them.
+    return CompareStringsAs<bFold>(lpszNumberHigh, lpszWordLow) < 0 ? ORDER_NUMBERS_FIRST : ORDER_WORDS_FIRST;
 }
 
 }  // namespace
@@ -195,16 +202,11 @@ KeyOrder SeparateTexts(const SortKey *lpKeys, LONG nKeys)
 // fall on one side of all words, numbers and words form two blocks.
 KeyOrder ClassifyKeys(const SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
 {
-    const FormSurvey survey = SurveyForms(lpKeys, nKeys);
-    if (!survey.bMayBeTotal) return ORDER_MAY_BE_CYCLIC;
-    if (survey.nInt == nKeys) return ORDER_INTEGER;
-    if (survey.nFloat == nKeys && survey.bFloatsTotal) return ORDER_FLOAT;
-    if (!survey.bAllTexts) return ORDER_MAY_BE_CYCLIC;
-    if (survey.nInt <= 1 && survey.nFloat <= 1) return ORDER_TEXT;
-    // Every key a number (a double) or a word; a key with an integer form
-    // but no double could compare as an integer with a word.
-    if (!survey.bFloatsTotal || survey.nFloat + survey.nWords != nKeys || survey.nWords == 0)
-        return ORDER_MAY_BE_CYCLIC;
+    const TotalOrders orders = TotalOrdersOf(SurveyForms(lpKeys, nKeys), nKeys);
+    if (orders.bIntegers) return ORDER_INTEGER;
+    if (orders.bFloats) return ORDER_FLOAT;
+    if (orders.bTexts) return ORDER_TEXT;
+    if (!orders.bGrouped) return ORDER_MAY_BE_CYCLIC;
+    // Not all doubles, so a word among them; not texts, so two numbers.
     return bCaseBlind ? SeparateTexts<true>(lpKeys, nKeys) : SeparateTexts<false>(lpKeys, nKeys);
 }
-
