@@ -83,8 +83,8 @@ void ArraySorter(ExtenderContext *lpContext, WilValue *lpvvArray, LONG bDescendi
     if (lpContext->nError) return;
     SortKey *lpKeys = nullptr;
     LONG nUsable = 0;
-    ArraySortGetKeys(lpContext, lpvvArray, dwFirst, nCount,
-                     static_cast<DWORD>(nColumn), &lpKeys, &nUsable);
+    ArraySortGetKeys(lpContext, lpvvArray, dwFirst, nCount, static_cast<DWORD>(nColumn), bCaseBlind,
+                     &lpKeys, &nUsable);
     if (lpContext->nError) return;
     ClassifyAndSortKeys(lpContext, lpKeys, nUsable, bCaseBlind);
     if (lpContext->nError) return;
