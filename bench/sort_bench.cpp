@@ -307,7 +307,7 @@ std::vector<DWORD> SortedRows(Host &host, WilValue *lpvvArray, DWORD dwRows, LON
     ExtenderContext *lpContext = StartCall(host);
     SortKey *lpKeys = nullptr;
     LONG nUsable = 0;
-    ArraySortGetKeys(lpContext, lpvvArray, 0, dwRows, 0, &lpKeys, &nUsable);
+    ArraySortGetKeys(lpContext, lpvvArray, 0, dwRows, 0, bCaseBlind, &lpKeys, &nUsable);
     ClassifyAndSortKeys(lpContext, lpKeys, nUsable, bCaseBlind);
     std::vector<DWORD> rows;
     for (LONG n = 0; n < nUsable; ++n) rows.push_back(lpKeys[n].dwRow);
@@ -455,7 +455,7 @@ void SortBenchmark(benchmark::State &state, Kind kind, DWORD dwRows, DWORD dwCol
         lpContext = StartCall(host);
         SortKey *lpKeys = nullptr;
         LONG nUsable = 0;
-        ArraySortGetKeys(lpContext, &vvArray, 0, dwRows, 0, &lpKeys, &nUsable);
+        ArraySortGetKeys(lpContext, &vvArray, 0, dwRows, 0, bCaseBlind, &lpKeys, &nUsable);
         std::vector<SortKey> keys(lpKeys, lpKeys + nUsable);
         best.order = ClassifyKeys(keys.data(), nUsable, bCaseBlind);
         if (best.order != ORDER_MAY_BE_CYCLIC)
@@ -604,9 +604,9 @@ const char *OrderName(KeyOrder order)
     switch (order) {
     case ORDER_INTEGER: return "radix";
     case ORDER_FLOAT: return "radix";
-    case ORDER_TEXT: return "introsort";
-    case ORDER_NUMBERS_FIRST: return "introsort, two blocks";
-    case ORDER_WORDS_FIRST: return "introsort, two blocks";
+    case ORDER_TEXT: return "radix of prefixes";
+    case ORDER_NUMBERS_FIRST: return "radix, two blocks";
+    case ORDER_WORDS_FIRST: return "radix, two blocks";
     case ORDER_MAY_BE_CYCLIC: return "middle-pivot quicksort";
     }
     return "?";

@@ -211,8 +211,16 @@ constexpr int MAX_RAW_TEXT = 32;
 // A composed text has 1 to this many pieces.
 constexpr int MAX_TEXT_PIECES = 4;
 // Every third text of a text sequence is a word, so that numbers and words
-// meet in one column and the sort's order can be cyclic.
+// meet in one column and the sort's order can be cyclic; in a sequence
+// whose step has both WORDS_ONLY_BITS set every text is one.
 constexpr DWORD WORD_EVERY = 3;
+constexpr LONG WORDS_ONLY_BITS = 0x0C;
+// The stem of a sequence's words, picked by the low bits of its step: the
+// words of a column of long stems tie in their first bytes (8 or 16 of
+// them, in either case, or of bytes above 0x7F), which the sort's
+// abbreviated keys must break as plain comparisons would.
+const char *const WordStems[] = {"w", "CUSTOMER-RECORD-", "abcdefgh", "ABCDEFGH\xC9\xE9\x80-"};
+constexpr LONG WORD_STEM_MASK = 3;
 // A floating sequence counts in quarters.
 constexpr double SEQUENCE_FRACTION = 4.0;
 // A long text stands at every this many positions, its first two
@@ -256,9 +264,12 @@ Value Recipe::At(std::size_t nPosition) const
     Value out;
     switch (form) {
     case Form::IntegerSequence: out = Value(n); break;
-    case Form::TextSequence:
-        out = Value((nPosition % WORD_EVERY == WORD_EVERY - 1 ? "w" : "") + std::to_string(n));
+    case Form::TextSequence: {
+        const bool bWord =
+            (nStep & WORDS_ONLY_BITS) == WORDS_ONLY_BITS || nPosition % WORD_EVERY == WORD_EVERY - 1;
+        out = Value((bWord ? WordStems[nStep & WORD_STEM_MASK] : "") + std::to_string(n));
         break;
+    }
     case Form::DoubleSequence: out = Value(n / SEQUENCE_FRACTION); break;
     case Form::LongText:
         out = value;

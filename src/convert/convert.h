@@ -10,10 +10,13 @@
 constexpr int LONG_TEXT_SIZE = 12;
 
 // Reads a whole text as a decimal integer: 1 with *lpValue set, or 0.
+// '  42  ' reads as 42 and '007' as 7; '2147483648' (past the range),
+// '1.0' and '\t5' (a TAB is no blank) read as nothing.
 LONG StringToLong(LPCSTR lpszText, LONG *lpValue);
 
 // Writes n in decimal; the buffer holds at least LONG_TEXT_SIZE bytes.
 // Returns the text's end (its NUL), so that a caller can go on writing.
+// 1000 is written '1000', -2147483648 '-2147483648'.
 LPSTR LongToString(LONG nValue, LPSTR lpszBuffer);
 
 // Room for the longest floating text, '-99999999.99999998', and its NUL.
@@ -25,14 +28,21 @@ extern const double Infinite;
 extern const double NegativeInfinite;
 
 // Reads a whole text as a decimal number: 1 with *lpValue set, or 0.
+// '  2.50  ' reads as 2.5, '.5' as 0.5, '5.' as 5 and '1e' as 1;
+// '99999999999999999999' as 1e20, its digits past the 18th dropped; '1e309'
+// and '1e-308' (exponents out of range), '0x10' and '1,000' as nothing.
 LONG StringToDouble(LPCSTR lpszText, double *lpValue);
 
 // Writes d in the extender's own format; the buffer holds DOUBLE_TEXT_SIZE.
 // Returns the text's end (its NUL), so that a caller can go on writing.
+// 19.99 is written '19.98999999' (the fraction is cut, not rounded), 1e8
+// '100000000.0', 100000001 '1e+08', 1e10 '1e+10', 1e-9 '1e-09' and -0.0
+// '0.0'.
 LPSTR DoubleToString(double dValue, LPSTR lpszBuffer);
 
 // Orders two texts by unsigned byte, through LowerTable when bCaseBlind is
-// not 0: -1, 0 or 1.
+// not 0: -1, 0 or 1. 'ABC' comes before 'abc' exactly and equals it
+// case-blind; '10' comes before '9', and '\xE9' after 'z'.
 LONG CompareStrings(LPCSTR lpszFirst, LPCSTR lpszSecond, LONG bCaseBlind);
 
 // The order of CompareStrings with the case switch fixed at compile time,

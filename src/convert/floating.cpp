@@ -90,6 +90,65 @@ constexpr CHAR szInfinite[] = "+\xFF";
 constexpr CHAR szNegativeInfinite[] = "-\x01";
 constexpr CHAR szNotANumber[] = "\xFF";
 
+// A mantissa as read: its counted digits as one integer, and the decimal
+// exponent that its digits after the point and its dropped integer digits
+// give that integer.
+struct MantissaDigits {
+    std::uint64_t ullValue;
+    int nCounted;
+    // Dropped integer digits push it up, so it is bounded by the text's length.
+    std::int64_t llAdjust;
+};
+
+// Appends one digit while fewer than MAX_COUNTED_DIGITS count; returns
+// whether it counted.
+bool CountDigit(MantissaDigits *lpMantissa, CHAR chDigit)
+{
+    if (lpMantissa->nCounted == MAX_COUNTED_DIGITS) return false;
+    ++lpMantissa->nCounted;
+    lpMantissa->ullValue = lpMantissa->ullValue * 10 + static_cast<unsigned>(chDigit - '0');
+    return true;
+}
+
+// Reads digits with at most one point, which may come first; a digit must
+// start the mantissa or follow a leading point. Digits count from the first
+// significant integer digit or else from the point; later integer digits
+// only move the exponent, later fraction digits are dropped. Returns where
+// the mantissa ends, or null when the digit it must start with is missing.
+LPCSTR ReadMantissa(LPCSTR lpsz, MantissaDigits *lpMantissa)
+{
+    *lpMantissa = {0, 0, 0};
+    const bool bPointFirst = *lpsz == '.';
+    if (bPointFirst) ++lpsz;
+    if (!IsDigit(*lpsz)) return nullptr;
+    if (!bPointFirst) {
+        while (*lpsz == '0') ++lpsz;
+        for (; IsDigit(*lpsz); ++lpsz)
+            if (!CountDigit(lpMantissa, *lpsz)) ++lpMantissa->llAdjust;
+        if (*lpsz != '.') return lpsz;
+        ++lpsz;
+    }
+    for (; IsDigit(*lpsz); ++lpsz)
+        if (CountDigit(lpMantissa, *lpsz)) --lpMantissa->llAdjust;
+    return lpsz;
+}
+
+// Reads an exponent part, 'e' or 'E', a sign and digits, where no digits
+// read as 0, into *lpllWritten (0 without an exponent part), and returns
+// where it ends. Its magnitude stops growing past EXPONENT_CEILING.
+LPCSTR ReadExponent(LPCSTR lpsz, std::int64_t *lpllWritten)
+{
+    *lpllWritten = 0;
+    if (*lpsz != 'E' && *lpsz != 'e') return lpsz;
+    ++lpsz;
+    const bool bNegative = SkipSign(lpsz);
+    std::int64_t llMagnitude = 0;
+    for (; IsDigit(*lpsz); ++lpsz)
+        if (llMagnitude <= EXPONENT_CEILING) llMagnitude = llMagnitude * 10 + (*lpsz - '0');
+    *lpllWritten = bNegative ? -llMagnitude : llMagnitude;
+    return lpsz;
+}
+
 // Converts a mantissa with one rounding to nearest, ties to even, done in
 // integers: the 32-bit build has no SSE2 conversion of a 64-bit integer, and
 // the x87 one would follow whatever rounding the host left in the x87 unit.
@@ -176,11 +235,8 @@ LPSTR WriteExponent(LPSTR lpsz, LONG nMagnitude)
 }  // namespace
 
 // Reads blanks, a sign, a mantissa with at most one point, an exponent part
-// and blanks. At most 18 digits count, from the first significant integer
-// digit or else from the point; later integer digits only move the exponent,
-// later fraction digits are dropped. The exponent e of the integer mantissa
-// must lie in -307..308, whatever the mantissa, and the double is made once
-// at the end.
+// and blanks. The exponent e of the integer mantissa must lie in -307..308,
+// whatever the mantissa, and the double is made once at the end.
 //
 // A mantissa above 2^53 is rounded to a double before it is scaled, so such
 // long texts take two roundings and may differ from the nearest double in
@@ -188,68 +244,19 @@ LPSTR WriteExponent(LPSTR lpsz, LONG nMagnitude)
 LONG StringToDouble(LPCSTR lpszText, double *lpValue)
 {
     LPCSTR lpsz = SkipBlanks(lpszText);
-    bool bNegative = false;
-    if (*lpsz == '-') {
-        bNegative = true;
-        ++lpsz;
-    } else if (*lpsz == '+') {
-        ++lpsz;
-    }
-    bool bPointSeen = false;
-    if (*lpsz == '.') {
-        bPointSeen = true;
-        ++lpsz;
-    }
-    if (!IsDigit(*lpsz)) return 0;
-
-    std::uint64_t ullMantissa = 0;
-    int nCounted = 0;
-    // Dropped integer digits push it up, so it is bounded by the text's length.
-    std::int64_t llAdjust = 0;
-    if (!bPointSeen) {
-        while (*lpsz == '0') ++lpsz;
-        for (; IsDigit(*lpsz); ++lpsz) {
-            if (nCounted == MAX_COUNTED_DIGITS) {
-                ++llAdjust;
-            } else {
-                ++nCounted;
-                ullMantissa = ullMantissa * 10 + static_cast<unsigned>(*lpsz - '0');
-            }
-        }
-        if (*lpsz == '.') {
-            bPointSeen = true;
-            ++lpsz;
-        }
-    }
-    if (bPointSeen) {
-        for (; IsDigit(*lpsz); ++lpsz) {
-            if (nCounted == MAX_COUNTED_DIGITS) continue;
-            ++nCounted;
-            ullMantissa = ullMantissa * 10 + static_cast<unsigned>(*lpsz - '0');
-            --llAdjust;
-        }
-    }
-
-    bool bExponentNegative = false;
-    std::int64_t llWritten = 0;
-    if (*lpsz == 'E' || *lpsz == 'e') {
-        ++lpsz;
-        if (*lpsz == '-') {
-            bExponentNegative = true;
-            ++lpsz;
-        } else if (*lpsz == '+') {
-            ++lpsz;
-        }
-        for (; IsDigit(*lpsz); ++lpsz)
-            if (llWritten <= EXPONENT_CEILING) llWritten = llWritten * 10 + (*lpsz - '0');
-    }
+    const bool bNegative = SkipSign(lpsz);
+    MantissaDigits mantissa;
+    lpsz = ReadMantissa(lpsz, &mantissa);
+    if (!lpsz) return 0;
+    std::int64_t llWritten;
+    lpsz = ReadExponent(lpsz, &llWritten);
     if (*SkipBlanks(lpsz) != '\0') return 0;
 
-    const std::int64_t llExponent = (bExponentNegative ? -llWritten : llWritten) + llAdjust;
+    const std::int64_t llExponent = llWritten + mantissa.llAdjust;
     if (llExponent > MAX_EXPONENT || llExponent < MIN_EXPONENT) return 0;
 
     const double dPower = MakePower(static_cast<LONG>(llExponent < 0 ? -llExponent : llExponent));
-    double dResult = MantissaToDouble(ullMantissa);
+    double dResult = MantissaToDouble(mantissa.ullValue);
     dResult = llExponent < 0 ? dResult / dPower : dResult * dPower;
     *lpValue = bNegative ? -dResult : dResult;
     return 1;

@@ -14,15 +14,8 @@ constexpr int SIGN_SHIFT = 31;
 LONG StringToLong(LPCSTR lpszText, LONG *lpValue)
 {
     LPCSTR lpsz = SkipBlanks(lpszText);
-    bool bNegative = false;
-    std::int64_t llLimit = 2147483647;
-    if (*lpsz == '-') {
-        bNegative = true;
-        llLimit = 2147483648LL;
-        ++lpsz;
-    } else if (*lpsz == '+') {
-        ++lpsz;
-    }
+    const bool bNegative = SkipSign(lpsz);
+    const std::int64_t llLimit = bNegative ? 2147483648LL : 2147483647;
     if (!IsDigit(*lpsz)) return 0;
     std::int64_t llMagnitude = 0;
     for (; IsDigit(*lpsz); ++lpsz) {

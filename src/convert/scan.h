@@ -1,6 +1,7 @@
 // The characters both number parsers agree on: blank is 0x20 alone (TAB and
-// other white space are ordinary characters) and a digit is '0' to '9' (a
-// byte of 0x80 or above never is, whatever the sign of char).
+// other white space are ordinary characters), a digit is '0' to '9' (a
+// byte of 0x80 or above never is, whatever the sign of char) and a sign is
+// one '+' or '-'.
 #pragma once
 
 #include "platform/platform.h"
@@ -14,4 +15,13 @@ inline LPCSTR SkipBlanks(LPCSTR lpsz)
 {
     while (*lpsz == BLANK) ++lpsz;
     return lpsz;
+}
+
+// Steps over one '+' or '-' at lpsz, if there is one: true for '-'.
+inline bool SkipSign(LPCSTR &lpsz)
+{
+    const CHAR chSign = *lpsz;
+    if (chSign != '-' && chSign != '+') return false;
+    ++lpsz;
+    return chSign == '-';
 }

@@ -3,6 +3,7 @@
 #include "core/commands.h"
 
 #include "convert/convert.h"
+#include "core/exports.h"
 #include "core/float_guard.h"
 #include "core/messages.h"
 #include "functions/functions.h"
@@ -32,7 +33,7 @@ LONG IntArg(const WilValue *lpvvArgs, LONG nArgs, LONG k, LONG nDefault)
 }
 
 // Counts the table's entries of one kind, before the end marker.
-LONG CountEntries(LONG lKind);
+constexpr LONG CountEntries(LONG lKind);
 
 // TesseraVersion([selector]): 0 the version number, 1 the count of script
 // functions, 2 the count of entries of the other kind; otherwise 101.
@@ -142,35 +143,53 @@ void UnpackArrayClear(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG nArgs
 
 // Names are lower-cased for the host by enumeration; the table keeps the
 // script's own spelling.
-const CommandEntry CommandExtTable[] = {
-    {{10, KIND_FUNCTION, ArgTypes(ARG_INT), 0, 0, 1, 0, 0, "TesseraVersion"}, TesseraVersion},
-    {{11, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 4, 0, 0, "ArraySort"}, UnpackArraySort},
-    {{12, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 4, 0, 0, "ArraySortNC"}, UnpackArraySortNC},
-    {{13, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 0, 0, 0, "ArrayDuplicate"},
-     UnpackArrayDuplicate},
-    {{14, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_ANY), 0, 3, 4, 0, 0, "ArrayResize"},
-     UnpackArrayResize},
-    {{15, KIND_FUNCTION, ArgTypes(ARG_STRING), 0, 1, 0, 0, 0, "ArrayizeBytes"},
-     UnpackArrayizeBytes},
-    {{16, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_STRING), 0, 1, 4, 0, 0, "ArrayToList"},
-     UnpackArrayToList},
-    {{17, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_ANY), 0, 2, 3, 0, 0, "ArrayItemLocate"},
-     UnpackArrayItemLocate},
-    {{18, KIND_FUNCTION, ArgTypes(ARG_ARRAY, ARG_ANY), 0, 2, 3, 0, 0, "ArrayItemLocateNC"},
-     UnpackArrayItemLocateNC},
-    {{19, KIND_FUNCTION, ArgTypes(ARG_ARRAY), 0, 1, 5, 0, 0, "ArrayClear"}, UnpackArrayClear},
-    {{END_OF_TABLE, 0, 0, 0, 0, 0, 0, 0, ""}, nullptr},
+constexpr CommandEntry CommandExtTable[] = {
+    {.cmd = {.lId = 10, .lKind = KIND_FUNCTION, .dwArgTypes = ArgTypes(ARG_INT), .bMinArgs = 0,
+             .bOptArgs = 1, .szName = "TesseraVersion"},
+     .lpfnOperation = TesseraVersion},
+    {.cmd = {.lId = 11, .lKind = KIND_FUNCTION, .dwArgTypes = ArgTypes(ARG_ARRAY), .bMinArgs = 1,
+             .bOptArgs = 4, .szName = "ArraySort"},
+     .lpfnOperation = UnpackArraySort},
+    {.cmd = {.lId = 12, .lKind = KIND_FUNCTION, .dwArgTypes = ArgTypes(ARG_ARRAY), .bMinArgs = 1,
+             .bOptArgs = 4, .szName = "ArraySortNC"},
+     .lpfnOperation = UnpackArraySortNC},
+    {.cmd = {.lId = 13, .lKind = KIND_FUNCTION, .dwArgTypes = ArgTypes(ARG_ARRAY), .bMinArgs = 1,
+             .bOptArgs = 0, .szName = "ArrayDuplicate"},
+     .lpfnOperation = UnpackArrayDuplicate},
+    {.cmd = {.lId = 14, .lKind = KIND_FUNCTION, .dwArgTypes = ArgTypes(ARG_ARRAY, ARG_ANY),
+             .bMinArgs = 3, .bOptArgs = 4, .szName = "ArrayResize"},
+     .lpfnOperation = UnpackArrayResize},
+    {.cmd = {.lId = 15, .lKind = KIND_FUNCTION, .dwArgTypes = ArgTypes(ARG_STRING), .bMinArgs = 1,
+             .bOptArgs = 0, .szName = "ArrayizeBytes"},
+     .lpfnOperation = UnpackArrayizeBytes},
+    {.cmd = {.lId = 16, .lKind = KIND_FUNCTION, .dwArgTypes = ArgTypes(ARG_ARRAY, ARG_STRING),
+             .bMinArgs = 1, .bOptArgs = 4, .szName = "ArrayToList"},
+     .lpfnOperation = UnpackArrayToList},
+    {.cmd = {.lId = 17, .lKind = KIND_FUNCTION, .dwArgTypes = ArgTypes(ARG_ARRAY, ARG_ANY),
+             .bMinArgs = 2, .bOptArgs = 3, .szName = "ArrayItemLocate"},
+     .lpfnOperation = UnpackArrayItemLocate},
+    {.cmd = {.lId = 18, .lKind = KIND_FUNCTION, .dwArgTypes = ArgTypes(ARG_ARRAY, ARG_ANY),
+             .bMinArgs = 2, .bOptArgs = 3, .szName = "ArrayItemLocateNC"},
+     .lpfnOperation = UnpackArrayItemLocateNC},
+    {.cmd = {.lId = 19, .lKind = KIND_FUNCTION, .dwArgTypes = ArgTypes(ARG_ARRAY), .bMinArgs = 1,
+             .bOptArgs = 5, .szName = "ArrayClear"},
+     .lpfnOperation = UnpackArrayClear},
+    {.cmd = {.lId = END_OF_TABLE}},
 };
 
 namespace {
 
-LONG CountEntries(LONG lKind)
+constexpr LONG CountEntries(LONG lKind)
 {
     LONG nCount = 0;
     for (const CommandEntry *lpEntry = CommandExtTable; lpEntry->cmd.lId != END_OF_TABLE; ++lpEntry)
         nCount += lpEntry->cmd.lKind == lKind;
     return nCount;
 }
+
+// Initialization answers both the count of script functions and the lowest
+// function code, so the table must start there and hold that many.
+static_assert(CommandExtTable[0].cmd.lId == INITIALIZED && CountEntries(KIND_FUNCTION) == INITIALIZED);
 
 // The operation serving a function code, or null for a code without one.
 Operation FindOperation(LONG nCode)

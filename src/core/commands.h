@@ -10,7 +10,7 @@ typedef void (*Operation)(ExtenderContext *lpContext, WilValue *lpvvArgs, LONG n
 // The host's view of a function (copied out by enumeration) and ours.
 struct CommandEntry {
     CommandExt cmd;
-    Operation lpfnOperation;  // null: the code answers as an unknown function
+    Operation lpfnOperation = nullptr;  // null: the code answers as an unknown function
 };
 
 // Entry kinds: every table entry is a script function.

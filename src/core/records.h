@@ -24,17 +24,18 @@ typedef LONG(TESSERA_STDCALL *HostResult)(LONG nKind, DWORD dwHostParam,
                                           HostServices *lpHostServices, WilValue *lpvvValue);
 
 // One entry of the script function table, and the host's record that
-// enumeration fills.
+// enumeration fills. Every field starts at 0, so that a table entry names
+// only the fields it sets.
 struct CommandExt {
-    LONG lId;
-    LONG lKind;
-    DWORD dwArgTypes;
-    DWORD dwReserved;
-    BYTE bMinArgs;
-    BYTE bOptArgs;
-    WORD wReserved;
-    WORD wNameLen;
-    CHAR szName[34];
+    LONG lId = 0;
+    LONG lKind = 0;
+    DWORD dwArgTypes = 0;
+    DWORD dwReserved = 0;
+    BYTE bMinArgs = 0;
+    BYTE bOptArgs = 0;
+    WORD wReserved = 0;
+    WORD wNameLen = 0;
+    CHAR szName[34] = "";
 };
 
 // Request sizes the host checks: always the 32-bit record sizes.

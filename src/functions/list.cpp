@@ -26,12 +26,20 @@ static_assert(NUMBER_BYTES >= std::max(LONG_TEXT_SIZE, DOUBLE_TEXT_SIZE),
 // The result of a range without rows; static, so never released.
 CHAR EmptyString[] = "";
 
-// The element of row r in the list's column.
-void FetchListElement(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwRow, DWORD dwColumn,
-                      WilValue *lpvvValue)
+// The elements a list joins: nCount rows from dwFirst in one column. The
+// walk that measures the list and the walk that builds it read the same.
+struct ListColumn {
+    WilValue *lpvvArray;
+    DWORD dwFirst;
+    LONG nCount;
+    DWORD dwColumn;
+};
+
+// The list's element n, counted from 0.
+void FetchListElement(ExtenderContext *lpContext, const ListColumn &column, LONG n, WilValue *lpvvValue)
 {
-    const Subscript sub = {{dwRow, dwColumn, 0, 0, 0}};
-    FetchArrayValue(lpContext, lpvvArray, &sub, lpvvValue);
+    const Subscript sub = {{column.dwFirst + static_cast<DWORD>(n), column.dwColumn, 0, 0, 0}};
+    FetchArrayValue(lpContext, column.lpvvArray, &sub, lpvvValue);
 }
 
 // Bytes the element takes in the list with its delimiter.
@@ -71,6 +79,45 @@ LPSTR AppendElementWithin(LPSTR lpszEnd, LPCSTR lpszLimit, const WilValue *lpvv,
     return lpszEnd;
 }
 
+// The bytes of the list's block: LIST_BYTES and each element's. Counted
+// in 64 bits, so that a list too long for one request fails as 913. After
+// a failed fetch the context holds its message and the count means nothing.
+std::int64_t MeasureList(ExtenderContext *lpContext, const ListColumn &column)
+{
+    std::int64_t llBytes = LIST_BYTES;
+    WilValue vv{};
+    for (LONG n = 0; n < column.nCount; ++n) {
+        FetchListElement(lpContext, column, n, &vv);
+        if (lpContext->nError) return llBytes;
+        llBytes += ElementBytes(&vv);
+    }
+    return llBytes;
+}
+
+// Writes the list of a column of one row at least into lpszList, the block
+// of llBytes it was measured for, which holds an empty text. An element
+// that no longer fits fails the call as a lack of memory: the block cannot
+// hold it.
+void BuildList(ExtenderContext *lpContext, const ListColumn &column, CHAR chDelimiter, LPSTR lpszList,
+               std::int64_t llBytes)
+{
+    LPSTR lpszEnd = lpszList;
+    const LPCSTR lpszLimit = lpszList + llBytes;
+    WilValue vv{};
+    for (LONG n = 0; n < column.nCount; ++n) {
+        FetchListElement(lpContext, column, n, &vv);
+        if (lpContext->nError) return;
+        lpszEnd = AppendElementWithin(lpszEnd, lpszLimit, &vv, chDelimiter);
+        if (!lpszEnd) {
+            SetErrorOfKind(lpContext, MSG_NO_MEMORY, KIND_FAILURE);
+            return;
+        }
+    }
+    // The last element is followed by nothing. Every element appended was
+    // followed by the delimiter, and there was at least one.
+    if (chDelimiter != '\0') lpszEnd[-1] = '\0';
+}
+
 }  // namespace
 
 // ArrayToList(array [, delimiter [, column [, first [, last]]]]): vvResult
@@ -83,54 +130,26 @@ void ArrayToList(ExtenderContext *lpContext, WilValue *lpvvArray, LONG chDelimit
                  LONG nFirstRow, LONG nLastRow)
 {
     ArrayInfo info;
-    GetArrayInfo(lpContext, lpvvArray, &info);
+    DescribeArrayColumn(lpContext, lpvvArray, nColumn, MSG_LIST_COLUMN, &info);
     if (lpContext->nError) return;
-    if (ColumnOutside(&info, nColumn)) {
-        SetError(lpContext, MSG_LIST_COLUMN);
-        return;
-    }
-    const CHAR chListDelimiter = static_cast<CHAR>(chDelimiter);
 
     // Unlike the sort and the search, a first row past the end means the
     // last row.
     const RowRange range = SettleRowRange(&info, nFirstRow, nLastRow, FIRST_ROW_TO_LAST);
-    const LONG nCount = RowCount(range);
-    if (nCount < 1) {
+    const ListColumn column = {lpvvArray, static_cast<DWORD>(range.nFirst), RowCount(range),
+                               static_cast<DWORD>(nColumn)};
+    if (column.nCount < 1) {
         lpContext->vvResult.fType = WV_STRING;
         lpContext->vvResult.lpString = EmptyString;
         return;
     }
-    const DWORD dwFirst = static_cast<DWORD>(range.nFirst);
-    const DWORD dwColumn = static_cast<DWORD>(nColumn);
 
-    // Counted in 64 bits: a list too long for one request fails as 913.
-    std::int64_t llBytes = LIST_BYTES;
-    WilValue vv{};
-    for (LONG n = 0; n < nCount; ++n) {
-        FetchListElement(lpContext, lpvvArray, dwFirst + static_cast<DWORD>(n), dwColumn, &vv);
-        if (lpContext->nError) return;
-        llBytes += ElementBytes(&vv);
-    }
+    const std::int64_t llBytes = MeasureList(lpContext, column);
+    if (lpContext->nError) return;
     auto lpszList = static_cast<LPSTR>(AllocateCounted(lpContext, llBytes, ALLOC_CALL));
     if (!lpszList) return;
     lpszList[0] = '\0';
     lpContext->vvResult.fType = WV_STRING;
     lpContext->vvResult.lpString = lpszList;
-
-    // An element that no longer fits fails the call as a lack of memory:
-    // the block the list was measured for cannot hold it.
-    LPSTR lpszEnd = lpszList;
-    const LPCSTR lpszLimit = lpszList + llBytes;
-    for (LONG n = 0; n < nCount; ++n) {
-        FetchListElement(lpContext, lpvvArray, dwFirst + static_cast<DWORD>(n), dwColumn, &vv);
-        if (lpContext->nError) return;
-        lpszEnd = AppendElementWithin(lpszEnd, lpszLimit, &vv, chListDelimiter);
-        if (!lpszEnd) {
-            SetErrorOfKind(lpContext, MSG_NO_MEMORY, KIND_FAILURE);
-            return;
-        }
-    }
-    // The last element is followed by nothing. Every element appended was
-    // followed by the delimiter, and there was at least one.
-    if (chListDelimiter != '\0') lpszEnd[-1] = '\0';
+    BuildList(lpContext, column, static_cast<CHAR>(chDelimiter), lpszList, llBytes);
 }

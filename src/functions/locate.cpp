@@ -80,12 +80,8 @@ void ArrayItemLocate(ExtenderContext *lpContext, WilValue *lpvvArray, const WilV
                      LONG bCaseBlind, LONG nColumn, LONG nFirstRow, LONG nLastRow)
 {
     ArrayInfo info;
-    GetArrayInfo(lpContext, lpvvArray, &info);
+    DescribeArrayColumn(lpContext, lpvvArray, nColumn, MSG_SEARCH_COLUMN, &info);
     if (lpContext->nError) return;
-    if (ColumnOutside(&info, nColumn)) {
-        SetError(lpContext, MSG_SEARCH_COLUMN);
-        return;
-    }
     SetInteger(&lpContext->vvResult, -1);
 
     // A first row past the array is kept: the fetch beyond it fails.

@@ -1,10 +1,26 @@
-// The run of rows a sort, a search or a list works on, settled from the
+// The part of an array a sort, a search or a list works on: one column,
+// checked against the array's shape, and a run of rows settled from the
 // script's first and last row.
 #pragma once
 
 #include <utility>
 
 #include "host/arrays.h"
+#include "host/host.h"
+
+// Describes the array into *lpInfo and checks the column the function
+// reads: the host's message for a failed description, nColumnMessage (the
+// function's own) for a column past the array. A column of 0 or below is
+// not tested, since every array has a first column and the host answers
+// for the rest; any other needs a second dimension wider than it.
+inline void DescribeArrayColumn(ExtenderContext *lpContext, WilValue *lpvvArray, LONG nColumn,
+                                LONG nColumnMessage, ArrayInfo *lpInfo)
+{
+    GetArrayInfo(lpContext, lpvvArray, lpInfo);
+    if (lpContext->nError) return;
+    if (nColumn > 0 && (lpInfo->nDims < 2 || static_cast<DWORD>(nColumn) >= lpInfo->dwDim[1]))
+        SetError(lpContext, nColumnMessage);
+}
 
 // First to last inclusive; first is not limited to the array unless asked.
 struct RowRange {

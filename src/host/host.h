@@ -52,14 +52,6 @@ void ClearArrayItem(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwInd
 // Releases an array the failed call had created; its status is not looked at.
 void FreeArray(ExtenderContext *lpContext, WilValue *lpvvArray);
 
-// Whether a key column lies past the array: a column of 0 or below is not
-// tested, since every array has a first column and the host answers for
-// the rest; any other needs a second dimension wider than it.
-inline bool ColumnOutside(const ArrayInfo *lpInfo, LONG nColumn)
-{
-    return nColumn > 0 && (lpInfo->nDims < 2 || static_cast<DWORD>(nColumn) >= lpInfo->dwDim[1]);
-}
-
 LONG NextInRow(const ArrayInfo *lpInfo, Subscript *lpSub);
 LONG ExistsInRow(const ArrayInfo *lpInfo, const Subscript *lpSub);
 void CopyArrayItem(ExtenderContext *lpContext, WilValue *lpvvSource, const Subscript *lpSourceSub,
@@ -69,9 +61,8 @@ void CopyArrayRow(ExtenderContext *lpContext, WilValue *lpvvSource, const ArrayI
                   DWORD dwDestRow, WilValue *lpvvFill);
 void DedEzovaStringToLocal(ExtenderContext *lpContext, WilValue *lpvvValue, AllocMode nMode);
 
-// The mapping of a failed request, shared with the row copy, which uses its
-// own limits: sets nError, kind -3 and the status as parameter.
-void MapHostStatus(ExtenderContext *lpContext, LONG nStatus, LONG nBase, LONG nLimit);
+// Maps a request's status through its family: a failed request sets nError,
+// kind -3 and the status as parameter. The row copy passes its own families.
 void MapStatus(ExtenderContext *lpContext, LONG nStatus, StatusFamily family);
 // One request of the host's element service for the five indices.
 LONG RequestValue(ExtenderContext *lpContext, WilValue *lpvvArray, const DWORD dwIndex[MAX_DIMS],

@@ -7,11 +7,11 @@
 
 // A negative status is mapped like one above the limit: the family's plain
 // message with the status as parameter, never a number without a text.
-void MapHostStatus(ExtenderContext *lpContext, LONG nStatus, LONG nBase, LONG nLimit)
+void MapStatus(ExtenderContext *lpContext, LONG nStatus, StatusFamily family)
 {
     if (nStatus == 0) return;
-    const LONG nOffset = nStatus >= 1 && nStatus <= nLimit ? nStatus : 1;
-    SetErrorOfKind(lpContext, nBase + nOffset, KIND_FAILURE);
+    const LONG nOffset = nStatus >= 1 && nStatus <= family.nLimit ? nStatus : 1;
+    SetErrorOfKind(lpContext, family.nBase + nOffset, KIND_FAILURE);
     LongToString(nStatus, lpContext->szErrorParam);
 }
 
@@ -34,12 +34,6 @@ LONG RequestValue(ExtenderContext *lpContext, WilValue *lpvvArray, const DWORD d
                                          dwIndex[2], dwIndex[3], dwIndex[4], lpvvValue,
                                          WILVALUE_SIZE, nRequest);
     });
-}
-
-// The same mapping with a request's family named once, where it is defined.
-void MapStatus(ExtenderContext *lpContext, LONG nStatus, StatusFamily family)
-{
-    MapHostStatus(lpContext, nStatus, family.nBase, family.nLimit);
 }
 
 namespace {

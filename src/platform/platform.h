@@ -43,11 +43,10 @@ typedef LONG HRESULT;
 #define S_OK 0
 
 // A 16-byte stand-in for the OLE VARIANT: a type tag and one payload word.
-// Only the types a host hands over in array elements are modelled: an empty
-// value, a 32-bit integer and an interface whose Release must be called.
+// Only what releasing a host's VARIANT needs is modelled: an interface whose
+// Release must be called, and the empty value the release leaves.
 typedef WORD VARTYPE;
 #define VT_EMPTY 0
-#define VT_I4 3
 #define VT_UNKNOWN 13
 
 struct IUnknownStandIn;
@@ -64,7 +63,6 @@ struct VARIANT {
     VARTYPE vt;
     WORD wReserved1, wReserved2, wReserved3;
     union {
-        LONG lVal;
         IUnknownStandIn *punkVal;
         std::uint64_t ullPayload;
     };

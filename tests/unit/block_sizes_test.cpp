@@ -19,8 +19,10 @@ namespace {
 using message_texts::MSG_NO_MEMORY;
 using refhost::KIND_HOST_OR_MEMORY;
 
-// Rows whose key block is 2^32 + 32 bytes: 32 bytes in 32-bit arithmetic.
-constexpr DWORD WRAPPING_KEY_ROWS = (DWORD{1} << 27) + 1;
+// Rows whose key block is 2^32 bytes more than one record, which is all
+// that is left of it in 32-bit arithmetic: records of 32 bytes in the
+// 32-bit build, of 40 where pointers take 8 bytes.
+constexpr DWORD WRAPPING_KEY_ROWS = sizeof(SortKey) == 32 ? (DWORD{1} << 27) + 1 : (DWORD{1} << 29) + 1;
 // Integer elements count 32 bytes each: 2^32 + 34 bytes, 34 if wrapped.
 constexpr DWORD WRAPPING_LIST_ROWS = DWORD{1} << 27;
 

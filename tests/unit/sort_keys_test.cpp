@@ -111,9 +111,34 @@ bool SameRecords(const std::vector<SortKey> &a, const std::vector<SortKey> &b)
     if (a.size() != b.size()) return false;
     for (size_t n = 0; n < a.size(); ++n)
         if (a[n].dwRow != b[n].dwRow || a[n].fType != b[n].fType || a[n].lValue != b[n].lValue ||
-            std::memcmp(&a[n].dValue, &b[n].dValue, sizeof(double)) != 0 || a[n].lpString != b[n].lpString)
+            std::memcmp(&a[n].dValue, &b[n].dValue, sizeof(double)) != 0 || a[n].lpString != b[n].lpString ||
+            a[n].uPrefix != b[n].uPrefix)
             return false;
     return true;
+}
+
+// A text's abbreviation worked out apart from the extender: its first
+// eight bytes (NULs past its end), each through the case map when folded,
+// read as the digits of a number in base 256, the first digit highest.
+std::uint64_t ExpectedPrefix(const char *lpszText, LONG bCaseBlind)
+{
+    std::string bytes(lpszText);
+    bytes.resize(8, '\0');
+    std::uint64_t u = 0;
+    for (const char ch : bytes) {
+        const unsigned char b = static_cast<unsigned char>(ch);
+        u = u * 256 + (bCaseBlind ? LowerTable[b] : b);
+    }
+    return u;
+}
+
+// Keys as the gathering leaves them for a sort in one case mode: every
+// text carries its abbreviation in that mode.
+std::vector<SortKey> Abbreviated(std::vector<SortKey> keys, LONG bCaseBlind)
+{
+    for (SortKey &key : keys)
+        if (key.fType & WV_STRING) key.uPrefix = ExpectedPrefix(key.lpString, bCaseBlind);
+    return keys;
 }
 
 void RunQuickSort(std::vector<SortKey> &keys, LONG bCaseBlind)
@@ -162,13 +187,68 @@ TEST_F(SortKeysTest, PairsCompareByTheRichestSharedForm)
         {"a non-number makes it text", Text(0, "10"), Number(1, 9), 0, 0},
         {"text '1e3' above 999 as doubles", Floating(0, 1000.0, "1e3"), Number(1, 999), 1, 1},
         {"equal texts tie by row", Text(3, "x"), Text(2, "x"), 1, 1},
+        // Abbreviations that tie, and texts that end inside them or go on.
+        {"equal in eight bytes, the ninth decides", Text(0, "abcdefghB"), Text(1, "abcdefgha"), 0, 1},
+        {"eight bytes before nine", Text(0, "abcdefgh"), Text(1, "abcdefghi"), 0, 0},
+        {"seven bytes before eight", Text(1, "abcdefg"), Text(0, "abcdefgh"), 0, 0},
+        {"eight bytes equal, later row", Text(1, "abcdefgh"), Text(0, "abcdefgh"), 1, 1},
+        {"case differs past eight bytes", Text(0, "abcdefghX"), Text(1, "ABCDEFGHx"), 1, 0},
+        {"case differs in the prefix", Text(0, "a"), Text(1, "B"), 1, 0},
+        {"high byte in the prefix", Text(0, "abcdefg\xE9"), Text(1, "abcdefgz"), 1, 1},
+        {"high byte past the prefix", Text(0, "abcdefgh\x80"), Text(1, "abcdefgh\x7F"), 1, 1},
+        {"folded high byte past the prefix", Text(1, "abcdefgh\xC9"), Text(0, "abcdefgh\xE9"), 0, 1},
+        {"empty before a blank", Text(1, ""), Text(0, " "), 0, 0},
+        {"empty texts tie by row", Text(1, ""), Text(0, ""), 1, 1},
+        {"a shared 16-byte stem", Text(0, "CUSTOMER-RECORD-2"), Text(1, "CUSTOMER-RECORD-10"), 1, 1},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(Key1GreaterThanKey2(&c.k1, &c.k2, 0), c.nExact) << c.lpszWhat;
-        EXPECT_EQ(Key1GreaterThanKey2(&c.k1, &c.k2, 1), c.nBlind) << c.lpszWhat << ", case-blind";
+        const std::vector<SortKey> exact = Abbreviated({c.k1, c.k2}, 0);
+        const std::vector<SortKey> blind = Abbreviated({c.k1, c.k2}, 1);
+        EXPECT_EQ(Key1GreaterThanKey2(&exact[0], &exact[1], 0), c.nExact) << c.lpszWhat;
+        EXPECT_EQ(Key1GreaterThanKey2(&blind[0], &blind[1], 1), c.nBlind) << c.lpszWhat << ", case-blind";
         // No two distinct records are equal: exactly one sorts after the other.
-        EXPECT_NE(Key1GreaterThanKey2(&c.k1, &c.k2, 0), Key1GreaterThanKey2(&c.k2, &c.k1, 0)) << c.lpszWhat;
+        EXPECT_NE(Key1GreaterThanKey2(&exact[0], &exact[1], 0), Key1GreaterThanKey2(&exact[1], &exact[0], 0))
+            << c.lpszWhat;
+        EXPECT_NE(Key1GreaterThanKey2(&blind[0], &blind[1], 1), Key1GreaterThanKey2(&blind[1], &blind[0], 1))
+            << c.lpszWhat;
     }
+}
+
+// The abbreviation of a text, packed by the extender, against literals and
+// against the suite's own packing: the first byte highest, unsigned, NULs
+// past the end, through the case map when folded, nothing past 8 bytes.
+TEST_F(SortKeysTest, TextPrefixPacksTheFirstEightBytesInTheSortsOrder)
+{
+    struct Case {
+        const char *lpszText;
+        std::uint64_t uExact, uBlind;
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {"a", 0x6100000000000000ull, 0x6100000000000000ull},
+        {"AB", 0x4142000000000000ull, 0x6162000000000000ull},
+        {"abcdefg", 0x6162636465666700ull, 0x6162636465666700ull},
+        {"ABCDEFGH", 0x4142434445464748ull, 0x6162636465666768ull},
+        {"ABCDEFGHIJ", 0x4142434445464748ull, 0x6162636465666768ull},
+        {"\xC9\xE9\x80\xFF", 0xC9E980FF00000000ull, 0xE9E980FF00000000ull},
+        {" 7", 0x2037000000000000ull, 0x2037000000000000ull},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(TextPrefix<false>(c.lpszText), c.uExact) << c.lpszText;
+        EXPECT_EQ(TextPrefix<true>(c.lpszText), c.uBlind) << c.lpszText << ", case-blind";
+        EXPECT_EQ(TextPrefix(c.lpszText, 0), c.uExact) << c.lpszText;
+        EXPECT_EQ(TextPrefix(c.lpszText, 1), c.uBlind) << c.lpszText << ", case-blind";
+        EXPECT_EQ(ExpectedPrefix(c.lpszText, 0), c.uExact) << "the suite's own packing, " << c.lpszText;
+        EXPECT_EQ(ExpectedPrefix(c.lpszText, 1), c.uBlind) << "the suite's own packing, " << c.lpszText;
+    }
+    // Every byte in every place, folded or not, as the suite packs it.
+    for (int b = 1; b < 256; ++b)
+        for (int nPlace = 0; nPlace < 9; ++nPlace) {
+            const std::string s = std::string(static_cast<size_t>(nPlace), 'q') + static_cast<char>(b) + "r";
+            for (LONG bCaseBlind : {0, 1})
+                ASSERT_EQ(TextPrefix(s.c_str(), bCaseBlind), ExpectedPrefix(s.c_str(), bCaseBlind))
+                    << "byte " << b << " at " << nPlace << (bCaseBlind ? ", case-blind" : "");
+        }
 }
 
 // ---------------------------------------------------------------------------
@@ -192,6 +272,7 @@ TEST_F(SortKeysTest, CyclicColumnComesOutAsTheStepsMakeIt)
         std::vector<SortKey> keys;
         for (DWORD r = 0; r < c.start.size(); ++r)
             keys.push_back(c.start[r] < 0 ? Text(r, "5x") : Number(r, c.start[r]));
+        keys = Abbreviated(keys, 0);
         ASSERT_EQ(ClassifyKeys(keys.data(), static_cast<LONG>(keys.size()), 0), ORDER_MAY_BE_CYCLIC);
         ClassifyAndSortKeys(Context(), keys.data(), static_cast<LONG>(keys.size()), 0);
         EXPECT_EQ(RowsOf(keys), c.rows);
@@ -235,9 +316,9 @@ TEST_F(SortKeysTest, QuickSortMatchesTheStepsOnEveryArrangementOfMixedKeys)
             keys.back().dwRow = r;
         }
         for (LONG bCaseBlind : {0, 1}) {
-            std::vector<SortKey> expected = keys;
+            std::vector<SortKey> expected = Abbreviated(keys, bCaseBlind);
             PlainQuickSort(expected.data(), 0, static_cast<LONG>(expected.size()) - 1, bCaseBlind);
-            std::vector<SortKey> actual = keys;
+            std::vector<SortKey> actual = Abbreviated(keys, bCaseBlind);
             ClassifyAndSortKeys(Context(), actual.data(), static_cast<LONG>(actual.size()), bCaseBlind);
             ASSERT_TRUE(SameRecords(actual, expected)) << "permutation " << nPermutations;
         }
@@ -262,9 +343,9 @@ TEST_F(SortKeysTest, QuickSortMatchesTheStepsOnRandomMixedColumns)
             }
         }
         const LONG bCaseBlind = nTrial % 2;
-        std::vector<SortKey> expected = keys;
+        std::vector<SortKey> expected = Abbreviated(keys, bCaseBlind);
         PlainQuickSort(expected.data(), 0, static_cast<LONG>(nKeys) - 1, bCaseBlind);
-        std::vector<SortKey> actual = keys;
+        std::vector<SortKey> actual = Abbreviated(keys, bCaseBlind);
         RunQuickSort(actual, bCaseBlind);
         ASSERT_TRUE(SameRecords(actual, expected)) << "trial " << nTrial;
     }
@@ -405,7 +486,9 @@ TEST_F(SortKeysTest, ClassifiesOnlyProvablyTotalOrders)
 // ---------------------------------------------------------------------------
 // The fast sorts against the middle-pivot quicksort on random total orders.
 
-enum class Column { Integers, WideIntegers, Floats, Texts, NumbersAndWords, WordsAndNumbers };
+enum class Column {
+    Integers, WideIntegers, Floats, Texts, NumbersAndWords, WordsAndNumbers, PrefixTies, NumbersAndStems
+};
 
 // A range may start this far into a large array: its rows then cross 2^24,
 // so that keys of equal value differ in every byte of their rows.
@@ -432,7 +515,8 @@ public:
             one = rng() % 2 ? lpTest->Number(one.dwRow, 7) : lpTest->Floating(one.dwRow, 0.5, "0.5");
         if (column == Column::Floats) one = lpTest->Floating(one.dwRow, 0.125);
         // A word and two doubles make a column of numbers and words.
-        if (column == Column::NumbersAndWords || column == Column::WordsAndNumbers) {
+        if (column == Column::NumbersAndWords || column == Column::WordsAndNumbers ||
+            column == Column::NumbersAndStems) {
             keys[0] = Word(column, keys[0].dwRow);
             keys[1] = lpTest->Floating(keys[1].dwRow, -2.5, "-2.5");
             keys[2] = lpTest->Floating(keys[2].dwRow, 0.5, "0.5");
@@ -456,6 +540,11 @@ private:
         case Column::NumbersAndWords:
         case Column::WordsAndNumbers:
             return rng() % 2 ? Word(column, dwRow) : WithText(FloatKey(dwRow, v));
+        case Column::PrefixTies:
+            return lpTest->Text(dwRow, StemmedText(0));
+        case Column::NumbersAndStems:
+            // Every stem but the empty one sorts after every number's text.
+            return rng() % 2 ? lpTest->Text(dwRow, StemmedText(1)) : WithText(FloatKey(dwRow, v));
         case Column::Texts:
             break;
         }
@@ -464,6 +553,24 @@ private:
         std::string s;
         for (int n = static_cast<int>(rng() % 4); n > 0; --n) s += lpszParts[rng() % 8];
         return lpTest->Text(dwRow, s);
+    }
+
+    // Texts that tie in their abbreviations: around one stem of 7, 8 or 9
+    // bytes, in either case, of high bytes, a 16-byte stem with a number
+    // after it, stems of 40 and 41 bytes that outlast the sort's
+    // abbreviations, and the empty text. The stems from nFirstStem on.
+    std::string StemmedText(DWORD nFirstStem)
+    {
+        static const char *const lpszStems[] = {
+            "", "abcdefg", "abcdefgh", "abcdefghi", "ABCDEFGH", "\xE9\xC9\x80\xFF\xE9\xC9\x80",
+            "CUSTOMER-RECORD-", "CUSTOMER-RECORD-", "ssssssssssssssssssssssssssssssssssssssss",
+            "sssssssssssssssssssssssssssssssssssssssss"};
+        static const char *const lpszParts[] = {"a", "A", "b", "\xE9", "\xC9", "\x80", "z", ""};
+        constexpr DWORD STEMS = sizeof lpszStems / sizeof lpszStems[0];
+        std::string s = lpszStems[nFirstStem + rng() % (STEMS - nFirstStem)];
+        if (s.rfind("CUSTOMER", 0) == 0) return s + std::to_string(rng() % 300);
+        for (int n = static_cast<int>(rng() % 3); n > 0; --n) s += lpszParts[rng() % 8];
+        return s;
     }
 
     // Words of letters sort after every number's text, words that start
@@ -512,8 +619,9 @@ class FastSortTest : public SortKeysTest {
 protected:
     // Sorts copies both ways and demands the identical record sequence, in
     // ascending Key1GreaterThanKey2 order.
-    void ExpectSameAsQuickSort(const std::vector<SortKey> &keys, KeyOrder order, LONG bCaseBlind)
+    void ExpectSameAsQuickSort(const std::vector<SortKey> &column, KeyOrder order, LONG bCaseBlind)
     {
+        const std::vector<SortKey> keys = Abbreviated(column, bCaseBlind);
         const LONG nKeys = static_cast<LONG>(keys.size());
         ASSERT_EQ(ClassifyKeys(keys.data(), nKeys, bCaseBlind), order);
         std::vector<SortKey> expected = keys;
@@ -565,7 +673,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ColumnCase{Column::Floats, ORDER_FLOAT, "Floats"},
                     ColumnCase{Column::Texts, ORDER_TEXT, "Texts"},
                     ColumnCase{Column::NumbersAndWords, ORDER_NUMBERS_FIRST, "NumbersAndWords"},
-                    ColumnCase{Column::WordsAndNumbers, ORDER_WORDS_FIRST, "WordsAndNumbers"}),
+                    ColumnCase{Column::WordsAndNumbers, ORDER_WORDS_FIRST, "WordsAndNumbers"},
+                    ColumnCase{Column::PrefixTies, ORDER_TEXT, "PrefixTies"},
+                    ColumnCase{Column::NumbersAndStems, ORDER_NUMBERS_FIRST, "NumbersAndStems"}),
     [](const testing::TestParamInfo<ColumnCase> &info) { return info.param.lpszName; });
 
 // A run of one value as long as the radix sort's spare space, or one
@@ -762,11 +872,15 @@ TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
         WilValue vvArray = refhost::Across<WilValue>(host.ToRecord(refhost::Value(hArray)));
         SortKey *lpKeys = nullptr;
         LONG nUsable = 0;
-        ArraySortGetKeys(Context(), &vvArray, 0, dwRows, 0, &lpKeys, &nUsable);
-        ASSERT_EQ(Context()->nError, 0) << "trial " << nTrial;
         const LONG bCaseBlind = nTrial % 2;
+        ArraySortGetKeys(Context(), &vvArray, 0, dwRows, 0, bCaseBlind, &lpKeys, &nUsable);
+        ASSERT_EQ(Context()->nError, 0) << "trial " << nTrial;
         const std::vector<SortKey> keys(lpKeys, lpKeys + nUsable);
         for (const SortKey &key : keys) {
+            if (key.fType & WV_STRING) {
+                ASSERT_EQ(key.uPrefix, ExpectedPrefix(key.lpString, bCaseBlind))
+                    << "trial " << nTrial << ", row " << key.dwRow << (bCaseBlind ? ", case-blind" : "");
+            }
             if (!(key.fType & WV_STRING) || (elements[key.dwRow].fType & WV_STRING)) continue;
             ASSERT_STREQ(key.lpString, NumberText(key).c_str())
                 << "trial " << nTrial << ", row " << key.dwRow;
@@ -790,6 +904,50 @@ TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
     for (int order = ORDER_MAY_BE_CYCLIC; order <= ORDER_WORDS_FIRST; ++order)
         EXPECT_GT(nSeen[order], 0) << "class " << order << " never came up";
     EXPECT_GT(nNumberTexts, 0) << "no key needed a text made from its number";
+}
+
+// The number parses are skipped only for texts whose first byte no number
+// begins with; every text that may begin one is still read, in both case
+// modes. The column's word keeps the passes from stopping early.
+TEST_F(GatheredKeysTest, TextsThatMayStartANumberAreParsed)
+{
+    struct Case {
+        const char *lpszText;
+        DWORD fForms;  // beside WV_STRING
+        double dValue;
+    };
+    const Case cases[] = {
+        {"word", 0, 0},       {"7", WV_INT | WV_FLOAT, 7},   {" 7", WV_INT | WV_FLOAT, 7},
+        {"+3", WV_INT | WV_FLOAT, 3}, {"-3", WV_INT | WV_FLOAT, -3}, {".5", WV_FLOAT, 0.5},
+        {"-.5", WV_FLOAT, -0.5}, {"1e3", WV_FLOAT, 1000}, {"         9", WV_INT | WV_FLOAT, 9},
+        {"e3", 0, 0},         {"", 0, 0},                    {" ", 0, 0},
+        {"x1", 0, 0},         {"\xB2", 0, 0},                {"I", 0, 0},
+    };
+    std::vector<refhost::Value> elements;
+    for (const Case &c : cases) elements.push_back(refhost::Value(c.lpszText));
+    const DWORD dwRows = static_cast<DWORD>(elements.size());
+    const refhost::ArrayHandle hArray =
+        host.NewArray({dwRows}, [&](const refhost::Subscript &sub) { return elements[sub.dwIndex[0]]; });
+    WilValue vvArray = refhost::Across<WilValue>(host.ToRecord(refhost::Value(hArray)));
+    for (LONG bCaseBlind : {0, 1}) {
+        SortKey *lpKeys = nullptr;
+        LONG nUsable = 0;
+        ArraySortGetKeys(Context(), &vvArray, 0, dwRows, 0, bCaseBlind, &lpKeys, &nUsable);
+        ASSERT_EQ(Context()->nError, 0);
+        ASSERT_EQ(nUsable, static_cast<LONG>(dwRows));
+        for (LONG n = 0; n < nUsable; ++n) {
+            const Case &c = cases[lpKeys[n].dwRow];
+            EXPECT_EQ(lpKeys[n].fType, WV_STRING | c.fForms) << "'" << c.lpszText << "'" << bCaseBlind;
+            if (c.fForms & WV_FLOAT) {
+                EXPECT_EQ(lpKeys[n].dValue, c.dValue) << "'" << c.lpszText << "'";
+            }
+            if (c.fForms & WV_INT) {
+                EXPECT_EQ(lpKeys[n].lValue, c.dValue) << "'" << c.lpszText << "'";
+            }
+        }
+        FreeMemChain(Context());
+    }
+    host.FreeArray(hArray);
 }
 
 // Columns as scripts hold them, whose order is cyclic as a whole but
@@ -840,7 +998,7 @@ TEST_F(GatheredKeysTest, RealisticCyclicColumnsGiveThePlainQuickSortsArrangement
                 WilValue vvArray = refhost::Across<WilValue>(host.ToRecord(Value(hArray)));
                 SortKey *lpKeys = nullptr;
                 LONG nUsable = 0;
-                ArraySortGetKeys(Context(), &vvArray, 0, dwRows, 0, &lpKeys, &nUsable);
+                ArraySortGetKeys(Context(), &vvArray, 0, dwRows, 0, bCaseBlind, &lpKeys, &nUsable);
                 ASSERT_EQ(Context()->nError, 0);
                 // Long columns are cyclic as a whole, so their subranges meet the hand-off.
                 if (dwRows >= 1000) {
@@ -876,6 +1034,7 @@ TEST_F(FastSortTest, QuickSortAroundTheHandOffThresholdKeepsTheStepsArrangement)
             }
             for (std::vector<SortKey> *lpColumn : {&ints, &words}) {
                 const LONG bCaseBlind = nTrial % 2;
+                *lpColumn = Abbreviated(*lpColumn, bCaseBlind);
                 std::vector<SortKey> expected = *lpColumn;
                 PlainQuickSort(expected.data(), 0, nKeys - 1, bCaseBlind);
                 RunQuickSort(*lpColumn, bCaseBlind);
@@ -916,9 +1075,9 @@ TEST_F(FastSortTest, RadixSplitsInPlaceARunOfFewerValuesThanHands)
 }
 
 #ifndef _WIN32
-// The radix sort of many numbers takes one call block and nothing else: as
-// large as the key block up to 65536 keys, a fifth of it above; the
-// comparison sorts take nothing at all.
+// The radix sort of many numbers or texts takes one call block and nothing
+// else: as large as the key block up to 65536 keys, a fifth of it above;
+// the comparison sorts take nothing at all.
 TEST_F(FastSortTest, RadixTakesOneBlockOfAFifthOfTheKeyBlock)
 {
     struct Case {
@@ -926,13 +1085,16 @@ TEST_F(FastSortTest, RadixTakesOneBlockOfAFifthOfTheKeyBlock)
         size_t nSpareKeys;
     };
     for (const Case c : {Case{1000, 1000}, Case{65536, 65536}, Case{65537, 13107}, Case{100000, 20000}}) {
-        std::vector<SortKey> ints, floats;
+        std::vector<SortKey> ints, floats, words;
         for (DWORD r = 0; r < static_cast<DWORD>(c.nKeys); ++r) {
             const LONG l = static_cast<LONG>((r * 7919) % 613);
             ints.push_back(Integer(r, l));
             floats.push_back(Floating(r, l / 4.0));
+            words.push_back(Text(r, "w" + std::to_string(l)));
         }
-        for (const auto &[column, order] : {std::pair{ints, ORDER_INTEGER}, std::pair{floats, ORDER_FLOAT}}) {
+        words = Abbreviated(words, 0);
+        for (const auto &[column, order] :
+             {std::pair{ints, ORDER_INTEGER}, std::pair{floats, ORDER_FLOAT}, std::pair{words, ORDER_TEXT}}) {
             std::vector<SortKey> keys = column;
             platform::ResetAllocations();
             const size_t nBefore = platform::LiveBytes();
@@ -944,15 +1106,31 @@ TEST_F(FastSortTest, RadixTakesOneBlockOfAFifthOfTheKeyBlock)
         }
     }
 
+    // Numbers and words sort beside the texts made for their numbers, so
+    // their block is a twentieth of the key block: 5000 keys of 100000.
+    constexpr LONG GROUPED_KEYS = 100000;
+    std::vector<SortKey> grouped;
+    for (DWORD r = 0; r < static_cast<DWORD>(GROUPED_KEYS); ++r)
+        grouped.push_back(r % 2 ? Number(r, static_cast<LONG>((r * 7919) % 613)) : Text(r, "w" + std::to_string(r)));
+    grouped = Abbreviated(grouped, 0);
+    ASSERT_EQ(ClassifyKeys(grouped.data(), GROUPED_KEYS, 0), ORDER_NUMBERS_FIRST);
+    platform::ResetAllocations();
+    const size_t nBefore = platform::LiveBytes();
+    SortByProvenOrder(Context(), grouped.data(), GROUPED_KEYS, ORDER_NUMBERS_FIRST, 0);
+    EXPECT_EQ(platform::AllocationCount(), 1);
+    EXPECT_LE(platform::PeakBytes() - nBefore, 5000 * sizeof(SortKey) + 64);
+    FreeMemChain(Context());
+
     constexpr LONG KEYS = 1000;
     std::vector<SortKey> ints, words;
     for (DWORD r = 0; r < KEYS; ++r) {
         const LONG l = static_cast<LONG>((r * 7919) % 613);
         ints.push_back(Integer(r, l));
         words.push_back(Text(r, std::to_string(l)));
+        words.back().uPrefix = ExpectedPrefix(words.back().lpString, 0);
     }
     platform::ResetAllocations();
-    SortByProvenOrder(Context(), words.data(), KEYS, ORDER_TEXT, 0);
+    SortByProvenOrder(Context(), words.data(), RADIX_MIN_KEYS - 1, ORDER_TEXT, 0);
     SortByProvenOrder(Context(), ints.data(), RADIX_MIN_KEYS - 1, ORDER_INTEGER, 0);
     EXPECT_EQ(platform::AllocationCount(), 0);
 }
@@ -962,16 +1140,24 @@ TEST_F(FastSortTest, RadixTakesOneBlockOfAFifthOfTheKeyBlock)
 TEST_F(FastSortTest, RadixWithoutMemoryFailsWith913)
 {
     constexpr LONG KEYS = 1000;
-    std::vector<SortKey> ints;
-    for (DWORD r = 0; r < KEYS; ++r) ints.push_back(Integer(r, static_cast<LONG>((r * 7919) % 613)));
-    const std::vector<SortKey> before = ints;
-    platform::ResetAllocations();
-    platform::FailAllocationAt(1);
-    SortByProvenOrder(Context(), ints.data(), KEYS, ORDER_INTEGER, 0);
-    platform::FailAllocationAt(0);
-    EXPECT_EQ(Context()->nError, 913);
-    EXPECT_EQ(Context()->nErrorKind, -3);
-    EXPECT_TRUE(SameRecords(ints, before));
+    std::vector<SortKey> ints, words;
+    for (DWORD r = 0; r < KEYS; ++r) {
+        ints.push_back(Integer(r, static_cast<LONG>((r * 7919) % 613)));
+        words.push_back(Text(r, "w" + std::to_string((r * 7919) % 613)));
+    }
+    words = Abbreviated(words, 1);
+    for (const auto &[column, order] : {std::pair{ints, ORDER_INTEGER}, std::pair{words, ORDER_TEXT}}) {
+        std::vector<SortKey> keys = column;
+        Context()->nError = 0;
+        Context()->nErrorKind = -1;
+        platform::ResetAllocations();
+        platform::FailAllocationAt(1);
+        SortByProvenOrder(Context(), keys.data(), KEYS, order, 1);
+        platform::FailAllocationAt(0);
+        EXPECT_EQ(Context()->nError, 913) << "class " << order;
+        EXPECT_EQ(Context()->nErrorKind, -3) << "class " << order;
+        EXPECT_TRUE(SameRecords(keys, column)) << "class " << order;
+    }
 }
 #endif
 

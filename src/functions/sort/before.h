@@ -24,12 +24,13 @@ struct FloatBefore {
     }
 };
 
-// Texts in the byte order of the case switch bFold, then row.
+// Texts in the byte order of the case switch bFold, then row; the
+// abbreviations, made in that order, decide most pairs.
 template <bool bFold>
 struct TextBefore {
     bool operator()(const SortKey &a, const SortKey &b) const
     {
-        const LONG nOrder = CompareStringsAs<bFold>(a.lpString, b.lpString);
+        const LONG nOrder = CompareTextKeys<bFold>(a, b);
         return nOrder != 0 ? nOrder < 0 : a.dwRow < b.dwRow;
     }
 };

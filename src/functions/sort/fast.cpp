@@ -1,7 +1,8 @@
 // The choice of fast path: each order the classifier proves total has one
 // arrangement only, reached by whichever sort is fastest for it (the radix
-// sort for many numbers, with the spare block taken here; an introsort
-// for few, and for texts); an order that may be cyclic keeps QuickSort.
+// sort for many keys, numbers by value and texts by their abbreviations,
+// with the spare block taken here; an introsort for few); an order that
+// may be cyclic keeps QuickSort.
 #include <algorithm>
 #include <cstdint>
 
@@ -28,12 +29,51 @@ bool PlaceOrderedKeys(SortKey *lpKeys, LONG nKeys, Before before)
     return true;
 }
 
-// Numbers: radix for many keys, with a fifth of the key block as spare
-// space (all of it, for a small block); an introsort, which takes no
-// memory, for few. Without a context
-// to take the spare block from, the radix sort splits every run in place.
+// Numbers and words sort beside the texts made for their numbers, some
+// twelve bytes each, which already take a tenth or more of the key block:
+// their spare block is a twentieth of it. With a spare block of some 4096
+// keys or more, the first split in place of a million keys already leaves
+// runs that fit it, so the smaller block costs little time.
+constexpr DWORD RADIX_GROUPED_SPARE_SHARE = 20;
+
+// The spare block of a radix sort of dwKeys keys: the key block's size
+// over dwShare, or all of it for a small block. Its size in *lpdwSpare;
+// null, with 913 in the context, when refused. Without a context there is
+// none, and no failure: the radix sort then splits every run in place.
+SortKey *TakeSpareBlock(ExtenderContext *lpContext, DWORD dwKeys, DWORD dwShare, DWORD *lpdwSpare)
+{
+    *lpdwSpare = 0;
+    if (!lpContext) return nullptr;
+    const DWORD dwSpare = dwKeys <= RADIX_WHOLE_SPARE_MAX_KEYS ? dwKeys : dwKeys / dwShare;
+    const std::int64_t llSpareSize = std::int64_t{dwSpare} * static_cast<std::int64_t>(sizeof(SortKey));
+    auto *lpSpare = static_cast<SortKey *>(AllocateCounted(lpContext, llSpareSize, ALLOC_CALL));
+    if (lpSpare) *lpdwSpare = dwSpare;
+    return lpSpare;
+}
+
+// A block of keys of one order, given a spare block: by radix when it has
+// many keys, by an introsort, which takes no memory, when few.
 template <typename Before, RadixSorter RadixSort>
-void SortNumbers(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
+void SortBlock(SortKey *lpKeys, LONG nKeys, SortKey *lpSpare, DWORD dwSpare)
+{
+    if (nKeys < RADIX_MIN_KEYS)
+        std::sort(lpKeys, lpKeys + nKeys, Before{});
+    else
+        RadixSort(lpKeys, static_cast<DWORD>(nKeys), lpSpare, dwSpare);
+}
+
+// The radix sort of texts in one case mode, as a RadixSorter.
+template <bool bFold>
+void RadixSortTextsAs(SortKey *lpKeys, DWORD dwKeys, SortKey *lpSpare, DWORD dwSpare)
+{
+    RadixSortTexts(lpKeys, dwKeys, lpSpare, dwSpare, bFold);
+}
+
+// Numbers, or texts by their abbreviations: radix for many keys, with a
+// spare block where there is a context; an introsort for few. A refused
+// spare block fails the call.
+template <typename Before, RadixSorter RadixSort>
+void SortOneOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
 {
     if (PlaceOrderedKeys(lpKeys, nKeys, Before{})) return;
     if (nKeys < RADIX_MIN_KEYS) {
@@ -41,33 +81,73 @@ void SortNumbers(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
         return;
     }
     const DWORD dwKeys = static_cast<DWORD>(nKeys);
-    if (!lpContext) {
-        RadixSort(lpKeys, dwKeys, nullptr, 0);
-        return;
-    }
-    const DWORD dwSpare = dwKeys <= RADIX_WHOLE_SPARE_MAX_KEYS ? dwKeys : dwKeys / RADIX_SPARE_SHARE;
-    const std::int64_t llSpareSize = std::int64_t{dwSpare} * static_cast<std::int64_t>(sizeof(SortKey));
-    auto *lpSpare = static_cast<SortKey *>(AllocateCounted(lpContext, llSpareSize, ALLOC_CALL));
-    if (!lpSpare) return;
+    DWORD dwSpare;
+    SortKey *lpSpare = TakeSpareBlock(lpContext, dwKeys, RADIX_SPARE_SHARE, &dwSpare);
+    if (lpContext && !lpSpare) return;
     RadixSort(lpKeys, dwKeys, lpSpare, dwSpare);
 }
 
-// Orders that compare texts: an introsort, n log n and no memory, with the
-// comparison for the case switch chosen once.
-template <typename Before>
-void SortByComparison(SortKey *lpKeys, LONG nKeys)
+// Numbers and words in two blocks: every number sorts before every word
+// (or after, for bNumbersFirst false), so the keys are parted into the two
+// blocks and each is sorted in its own order, the numbers as doubles and
+// the words as texts, through one spare block.
+template <bool bFold, bool bNumbersFirst>
+void SortNumbersAndWords(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
 {
-    if (!PlaceOrderedKeys(lpKeys, nKeys, Before{})) std::sort(lpKeys, lpKeys + nKeys, Before{});
+    using Before = GroupedBefore<bFold, bNumbersFirst>;
+    if (PlaceOrderedKeys(lpKeys, nKeys, Before{})) return;
+    if (nKeys < RADIX_MIN_KEYS) {
+        std::sort(lpKeys, lpKeys + nKeys, Before{});
+        return;
+    }
+    DWORD dwSpare;
+    SortKey *lpSpare =
+        TakeSpareBlock(lpContext, static_cast<DWORD>(nKeys), RADIX_GROUPED_SPARE_SHARE, &dwSpare);
+    if (lpContext && !lpSpare) return;
+    SortKey *lpEnd = lpKeys + nKeys;
+    SortKey *lpSecond =
+        std::partition(lpKeys, lpEnd, [](const SortKey &key) { return HasFloatingForm(key) == bNumbersFirst; });
+    const LONG nFirst = static_cast<LONG>(lpSecond - lpKeys);
+    SortKey *lpNumbers = bNumbersFirst ? lpKeys : lpSecond;
+    SortKey *lpWords = bNumbersFirst ? lpSecond : lpKeys;
+    const LONG nNumbers = bNumbersFirst ? nFirst : nKeys - nFirst;
+    SortBlock<FloatBefore, RadixSortFloats>(lpNumbers, nNumbers, lpSpare, dwSpare);
+    SortBlock<TextBefore<bFold>, RadixSortTextsAs<bFold>>(lpWords, nKeys - nNumbers, lpSpare, dwSpare);
 }
 
-template <typename BeforeFolded, typename BeforeExact>
-void SortTexts(SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
+// The case switch chosen once, for the whole sort.
+template <template <bool> typename Sorter>
+void SortInCaseMode(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
 {
     if (bCaseBlind)
-        SortByComparison<BeforeFolded>(lpKeys, nKeys);
+        Sorter<true>::Sort(lpContext, lpKeys, nKeys);
     else
-        SortByComparison<BeforeExact>(lpKeys, nKeys);
+        Sorter<false>::Sort(lpContext, lpKeys, nKeys);
 }
+
+template <bool bFold>
+struct TextSorter {
+    static void Sort(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
+    {
+        SortOneOrder<TextBefore<bFold>, RadixSortTextsAs<bFold>>(lpContext, lpKeys, nKeys);
+    }
+};
+
+template <bool bFold>
+struct NumbersFirstSorter {
+    static void Sort(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
+    {
+        SortNumbersAndWords<bFold, true>(lpContext, lpKeys, nKeys);
+    }
+};
+
+template <bool bFold>
+struct WordsFirstSorter {
+    static void Sort(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
+    {
+        SortNumbersAndWords<bFold, false>(lpContext, lpKeys, nKeys);
+    }
+};
 
 }  // namespace
 
@@ -79,19 +159,19 @@ void SortByProvenOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, 
 {
     switch (order) {  // GCOVR_EXCL_BR_LINE: each KeyOrder has its case, so none passes them all
     case ORDER_INTEGER:
-        SortNumbers<IntegerBefore, RadixSortIntegers>(lpContext, lpKeys, nKeys);
+        SortOneOrder<IntegerBefore, RadixSortIntegers>(lpContext, lpKeys, nKeys);
         break;
     case ORDER_FLOAT:
-        SortNumbers<FloatBefore, RadixSortFloats>(lpContext, lpKeys, nKeys);
+        SortOneOrder<FloatBefore, RadixSortFloats>(lpContext, lpKeys, nKeys);
         break;
     case ORDER_TEXT:
-        SortTexts<TextBefore<true>, TextBefore<false>>(lpKeys, nKeys, bCaseBlind);
+        SortInCaseMode<TextSorter>(lpContext, lpKeys, nKeys, bCaseBlind);
         break;
     case ORDER_NUMBERS_FIRST:
-        SortTexts<GroupedBefore<true, true>, GroupedBefore<false, true>>(lpKeys, nKeys, bCaseBlind);
+        SortInCaseMode<NumbersFirstSorter>(lpContext, lpKeys, nKeys, bCaseBlind);
         break;
     case ORDER_WORDS_FIRST:
-        SortTexts<GroupedBefore<true, false>, GroupedBefore<false, false>>(lpKeys, nKeys, bCaseBlind);
+        SortInCaseMode<WordsFirstSorter>(lpContext, lpKeys, nKeys, bCaseBlind);
         break;
     case ORDER_MAY_BE_CYCLIC:
         QuickSort(lpKeys, 0, nKeys - 1, bCaseBlind);

@@ -1,9 +1,11 @@
 // Gathering the keys: one fetch per row into the key block, then passes
 // that give each usable key the forms its comparisons need (an integer, a
 // floating form, a text), each pass skipped where no comparison uses it.
+// Every text is abbreviated where it is first read, while it is in cache.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "convert/convert.h"
 #include "functions/sort/sort.h"
@@ -30,6 +32,32 @@ bool IsUsableKey(DWORD fType)
     return !((fType & WV_INT) && (fType & NOKEY_FLAGS));
 }
 
+// The bytes with which a text may begin and still read as a number, as its
+// abbreviation shows its first byte: blank, sign, point or digit (neither
+// parser reads anything else first), through the case map when the sort
+// folds case. A text whose first byte is none of them is parsed by
+// neither parser, so its number parses can be skipped without reading it.
+// Folded, a byte that some other byte maps onto as well still counts, so
+// a skip is never wrong.
+class NumberStarts {
+public:
+    explicit NumberStarts(LONG bCaseBlind)
+    {
+        static constexpr char szStarts[] = " +-.0123456789";
+        std::fill_n(bMayStart, 256, false);
+        for (const char ch : std::string_view(szStarts)) {
+            const BYTE b = static_cast<BYTE>(ch);
+            bMayStart[bCaseBlind ? LowerTable[b] : b] = true;
+        }
+    }
+
+    // The key holds a text, abbreviated in this case mode.
+    bool MayBeNumber(const SortKey &key) const { return bMayStart[key.uPrefix >> (64 - BYTE_BITS)]; }
+
+private:
+    bool bMayStart[256];
+};
+
 // What the elements themselves brought: the stops of the gathering
 // depend on these counts.
 struct FormCounts {
@@ -41,7 +69,7 @@ struct FormCounts {
 // Pass 1: one fetch per row. Usable keys fill the block from the front in
 // row order, keyless rows from the back. Returns the number of usable keys.
 LONG ReadKeys(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwFirstRow, LONG nRows,
-              DWORD dwColumn, SortKey *lpKeys, FormCounts *lpCounts)
+              DWORD dwColumn, LONG bCaseBlind, SortKey *lpKeys, FormCounts *lpCounts)
 {
     LONG nUsable = 0;
     LONG nBack = nRows;
@@ -67,6 +95,7 @@ LONG ReadKeys(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwFirstRow,
         }
         if (vv.fType & WV_STRING) {
             key.lpString = vv.lpString;
+            key.uPrefix = TextPrefix(vv.lpString, bCaseBlind);
             ++lpCounts->nString;
         }
     }
@@ -75,11 +104,11 @@ LONG ReadKeys(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwFirstRow,
 
 // Pass 2: plain texts that read as integers. Returns the keys now holding
 // an integer form.
-LONG AddIntegerForms(SortKey *lpKeys, LONG nKeys, LONG nInt)
+LONG AddIntegerForms(SortKey *lpKeys, LONG nKeys, LONG nInt, const NumberStarts &starts)
 {
     for (LONG n = 0; n < nKeys; ++n) {
         SortKey &key = lpKeys[n];
-        if (key.fType == WV_STRING && StringToLong(key.lpString, &key.lValue)) {
+        if (key.fType == WV_STRING && starts.MayBeNumber(key) && StringToLong(key.lpString, &key.lValue)) {
             key.fType |= WV_INT;
             ++nInt;
         }
@@ -90,22 +119,22 @@ LONG AddIntegerForms(SortKey *lpKeys, LONG nKeys, LONG nInt)
 // A floating form from the integer form (exact) or from a text that reads
 // as a number; false when the key has neither. The key is usable and has
 // no floating form, so without an integer form it has a text.
-bool MakeFloatingForm(SortKey *lpKey)
+bool MakeFloatingForm(SortKey *lpKey, const NumberStarts &starts)
 {
     if (lpKey->fType & WV_INT) {
         lpKey->dValue = static_cast<double>(lpKey->lValue);
         return true;
     }
-    return StringToDouble(lpKey->lpString, &lpKey->dValue) != 0;
+    return starts.MayBeNumber(*lpKey) && StringToDouble(lpKey->lpString, &lpKey->dValue) != 0;
 }
 
 // Pass 3: floating forms for the keys without one. Returns the keys now
 // holding a floating form.
-LONG AddFloatingForms(SortKey *lpKeys, LONG nKeys, LONG nFloat)
+LONG AddFloatingForms(SortKey *lpKeys, LONG nKeys, LONG nFloat, const NumberStarts &starts)
 {
     for (LONG n = 0; n < nKeys; ++n) {
         SortKey &key = lpKeys[n];
-        if ((key.fType & WV_FLOAT) || !MakeFloatingForm(&key)) continue;
+        if ((key.fType & WV_FLOAT) || !MakeFloatingForm(&key, starts)) continue;
         key.fType |= WV_FLOAT;
         ++nFloat;
     }
@@ -114,7 +143,7 @@ LONG AddFloatingForms(SortKey *lpKeys, LONG nKeys, LONG nFloat)
 
 // Pass 4: a text for every number, packed into text blocks. A key without
 // a text has a floating form by now, an integer one perhaps as well.
-void AddTexts(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
+void AddTexts(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
 {
     LPSTR lpNext = nullptr;
     LONG nLeft = 0;
@@ -133,6 +162,7 @@ void AddTexts(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
         }
         lstrcpyA(lpNext, szText);
         key.lpString = lpNext;
+        key.uPrefix = TextPrefix(szText, bCaseBlind);
         lpNext += nLength + TEXT_SLACK;
         nLeft -= nLength + TEXT_SLACK;
     }
@@ -143,7 +173,8 @@ void AddTexts(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
 // Each stop skips only work no comparison would use: after it every pair
 // of keys shares an integer or a floating form, or every key has a text.
 void ArraySortGetKeys(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwFirstRow,
-                      std::int64_t llRows, DWORD dwColumn, SortKey **lplpKeys, LONG *lpnUsable)
+                      std::int64_t llRows, DWORD dwColumn, LONG bCaseBlind, SortKey **lplpKeys,
+                      LONG *lpnUsable)
 {
     *lpnUsable = 0;
     auto *lpKeys = static_cast<SortKey *>(AllocateCounted(
@@ -155,14 +186,15 @@ void ArraySortGetKeys(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwF
     *lplpKeys = lpKeys;
 
     FormCounts counts = {0, 0, 0};
-    const LONG nUsable = ReadKeys(lpContext, lpvvArray, dwFirstRow, nRows, dwColumn, lpKeys, &counts);
+    const LONG nUsable = ReadKeys(lpContext, lpvvArray, dwFirstRow, nRows, dwColumn, bCaseBlind, lpKeys, &counts);
     if (lpContext->nError) return;
     *lpnUsable = nUsable;
     if (counts.nInt == nUsable) return;
-    if (AddIntegerForms(lpKeys, nUsable, counts.nInt) == nUsable) return;
+    const NumberStarts starts(bCaseBlind);
+    if (AddIntegerForms(lpKeys, nUsable, counts.nInt, starts) == nUsable) return;
     if (counts.nFloat == nUsable) return;
-    if (AddFloatingForms(lpKeys, nUsable, counts.nFloat) == nUsable) return;
+    if (AddFloatingForms(lpKeys, nUsable, counts.nFloat, starts) == nUsable) return;
     if (counts.nString == nUsable) return;
-    AddTexts(lpContext, lpKeys, nUsable);
+    AddTexts(lpContext, lpKeys, nUsable, bCaseBlind);
 }
 

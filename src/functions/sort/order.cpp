@@ -9,7 +9,8 @@
 #include "functions/sort/sort.h"
 
 // The form is chosen per pair: the richest one both keys share. A NaN is
-// unordered against everything and so falls to the row.
+// unordered against everything and so falls to the row. Texts compare by
+// their abbreviations first, which the gathering made in this case mode.
 LONG Key1GreaterThanKey2(const SortKey *lpKey1, const SortKey *lpKey2, LONG bCaseBlind)
 {
     const DWORD dwCommon = lpKey1->fType & lpKey2->fType;
@@ -19,7 +20,8 @@ LONG Key1GreaterThanKey2(const SortKey *lpKey1, const SortKey *lpKey2, LONG bCas
         if (lpKey1->dValue > lpKey2->dValue) return 1;
         if (lpKey1->dValue < lpKey2->dValue) return 0;
     } else {
-        const LONG nOrder = CompareStrings(lpKey1->lpString, lpKey2->lpString, bCaseBlind);
+        const LONG nOrder = bCaseBlind ? CompareTextKeys<true>(*lpKey1, *lpKey2)
+                                       : CompareTextKeys<false>(*lpKey1, *lpKey2);
         if (nOrder != 0) return nOrder > 0;
     }
     return lpKey1->dwRow > lpKey2->dwRow;

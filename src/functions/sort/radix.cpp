@@ -1,6 +1,8 @@
-// The radix sort of numbers. It orders records by their radix key, an
-// unsigned 64-bit number whose order is the values' order; records of an
-// equal radix key are then put in order by their rows, which never tie.
+// The radix sort of numbers and texts. It orders records by their radix
+// key, an unsigned 64-bit number whose order is the values' order (for a
+// text its abbreviation, which orders its first bytes); records of an
+// equal radix key are then put in order by their rows, which never tie,
+// or, for texts that go on past their abbreviations, by the next bytes.
 // Long runs are split in place, runs that fit the spare block go through
 // it, short runs are finished by insertion.
 #include "functions/sort/radix.h"
@@ -88,6 +90,23 @@ struct RowRadixKey {
 
     std::uint64_t operator()(const SortKey &key) const { return key.dwRow; }
 };
+
+// A text's abbreviation, made at nOffset bytes into texts that agree in
+// all the bytes before it.
+template <bool bFold>
+struct PrefixRadixKey {
+    static constexpr bool bRowKey = false;
+
+    std::uint64_t operator()(const SortKey &key) const { return key.uPrefix; }
+
+    int nOffset;
+};
+
+// Re-abbreviation goes this many times deeper (past 40 bytes of a common
+// stem): each level may hold a split's bucket ends on the stack, so the
+// levels are bounded, and a run still alike past them is finished by
+// comparison, which needs no stack per byte.
+constexpr int PREFIX_MAX_LEVELS = 4;
 
 // Insertion into the ordered front: records 0 to n - 1 are in order when
 // record n is placed, and the scan for its place stops at the run's start.
@@ -309,6 +328,12 @@ template <typename RadixKey, typename Before>
 void RadixSortSpan(SortKey *lpKeys, DWORD dwKeys, const RadixKey &keyOf, Span span, SortKey *lpSpare,
                    DWORD dwSpare);
 
+template <typename Before, typename RadixKey>
+void SortTies(SortKey *lpKeys, DWORD dwKeys, const RadixKey &keyOf, SortKey *lpSpare, DWORD dwSpare);
+template <typename Before, bool bFold>
+void SortTies(SortKey *lpKeys, DWORD dwKeys, const PrefixRadixKey<bFold> &keyOf, SortKey *lpSpare,
+              DWORD dwSpare);
+
 // Sorts a run of any length, measuring its span only when it is too long
 // for insertion.
 template <typename RadixKey, typename Before>
@@ -321,16 +346,47 @@ void SortRun(SortKey *lpKeys, DWORD dwKeys, const RadixKey &keyOf, SortKey *lpSp
                                         dwSpare);
 }
 
+// A run of one number: its records in order by row.
+template <typename Before, typename RadixKey>
+void SortTies(SortKey *lpKeys, DWORD dwKeys, const RadixKey &, SortKey *lpSpare, DWORD dwSpare)
+{
+    SortRun<RowRadixKey, Before>(lpKeys, dwKeys, RowRadixKey{}, lpSpare, dwSpare);
+}
+
+// A run of one abbreviation: texts that end inside it are equal and go by
+// row; texts that run past it agree in every byte so far, so the next
+// PREFIX_BYTES bytes decide, abbreviated in their place and sorted the
+// same way. The run's records get their first abbreviation back after,
+// so that each record leaves the sort as it came.
+template <typename Before, bool bFold>
+void SortTies(SortKey *lpKeys, DWORD dwKeys, const PrefixRadixKey<bFold> &keyOf, SortKey *lpSpare,
+              DWORD dwSpare)
+{
+    const std::uint64_t uPrefix = lpKeys[0].uPrefix;
+    if (EndsInPrefix(uPrefix)) {
+        SortRun<RowRadixKey, Before>(lpKeys, dwKeys, RowRadixKey{}, lpSpare, dwSpare);
+        return;
+    }
+    const int nOffset = keyOf.nOffset + PREFIX_BYTES;
+    if (nOffset > PREFIX_MAX_LEVELS * PREFIX_BYTES) {
+        std::sort(lpKeys, lpKeys + dwKeys, Before{});
+        return;
+    }
+    for (DWORD n = 0; n < dwKeys; ++n) lpKeys[n].uPrefix = TextPrefix<bFold>(lpKeys[n].lpString + nOffset);
+    SortRun<PrefixRadixKey<bFold>, Before>(lpKeys, dwKeys, PrefixRadixKey<bFold>{nOffset}, lpSpare, dwSpare);
+    for (DWORD n = 0; n < dwKeys; ++n) lpKeys[n].uPrefix = uPrefix;
+}
+
 // Puts the records of each run of one radix key, which a sort by radix
-// key alone leaves in any order, in order by row.
+// key alone leaves in any order, in their final order.
 template <typename RadixKey, typename Before>
-void OrderTiesByRow(SortKey *lpKeys, DWORD dwKeys, const RadixKey &keyOf, SortKey *lpSpare, DWORD dwSpare)
+void OrderTies(SortKey *lpKeys, DWORD dwKeys, const RadixKey &keyOf, SortKey *lpSpare, DWORD dwSpare)
 {
     for (DWORD dwStart = 0; dwStart < dwKeys;) {
         const std::uint64_t u = keyOf(lpKeys[dwStart]);
         DWORD dwEnd = dwStart + 1;
         while (dwEnd < dwKeys && keyOf(lpKeys[dwEnd]) == u) ++dwEnd;
-        SortRun<RowRadixKey, Before>(lpKeys + dwStart, dwEnd - dwStart, RowRadixKey{}, lpSpare, dwSpare);
+        if (dwEnd - dwStart > 1) SortTies<Before>(lpKeys + dwStart, dwEnd - dwStart, keyOf, lpSpare, dwSpare);
         dwStart = dwEnd;
     }
 }
@@ -350,14 +406,12 @@ void RadixSortSpan(SortKey *lpKeys, DWORD dwKeys, const RadixKey &keyOf, Span sp
 {
     if (span.uLow == span.uHigh) {
         // Rows never tie, so a run of one row is a single record.
-        if constexpr (!RadixKey::bRowKey)
-            SortRun<RowRadixKey, Before>(lpKeys, dwKeys, RowRadixKey{}, lpSpare, dwSpare);
+        if constexpr (!RadixKey::bRowKey) SortTies<Before>(lpKeys, dwKeys, keyOf, lpSpare, dwSpare);
         return;
     }
     if (dwKeys <= dwSpare) {
         LsdSortThroughSpare(lpKeys, lpSpare, dwKeys, keyOf, span);
-        if constexpr (!RadixKey::bRowKey)
-            OrderTiesByRow<RadixKey, Before>(lpKeys, dwKeys, keyOf, lpSpare, dwSpare);
+        if constexpr (!RadixKey::bRowKey) OrderTies<RadixKey, Before>(lpKeys, dwKeys, keyOf, lpSpare, dwSpare);
         return;
     }
     DWORD dwEnd[RADIX_BUCKETS];
@@ -377,4 +431,13 @@ void RadixSortIntegers(SortKey *lpKeys, DWORD dwKeys, SortKey *lpSpare, DWORD dw
 void RadixSortFloats(SortKey *lpKeys, DWORD dwKeys, SortKey *lpSpare, DWORD dwSpare)
 {
     SortRun<FloatRadixKey, FloatBefore>(lpKeys, dwKeys, FloatRadixKey{}, lpSpare, dwSpare);
+}
+
+void RadixSortTexts(SortKey *lpKeys, DWORD dwKeys, SortKey *lpSpare, DWORD dwSpare, LONG bCaseBlind)
+{
+    if (bCaseBlind)
+        SortRun<PrefixRadixKey<true>, TextBefore<true>>(lpKeys, dwKeys, PrefixRadixKey<true>{0}, lpSpare, dwSpare);
+    else
+        SortRun<PrefixRadixKey<false>, TextBefore<false>>(lpKeys, dwKeys, PrefixRadixKey<false>{0}, lpSpare,
+                                                          dwSpare);
 }

@@ -1,6 +1,7 @@
-// The radix sort of numbers: a plain block of keys put in order of value,
-// then row, in place, with a spare block of keys as its only scratch. It
-// takes no memory and needs no context; the caller sizes the spare block.
+// The radix sort of numbers and texts: a plain block of keys put in order
+// of value, then row, in place, with a spare block of keys as its only
+// scratch. It takes no memory and needs no context; the caller sizes the
+// spare block.
 #pragma once
 
 #include "functions/sort/key.h"
@@ -13,3 +14,9 @@ void RadixSortIntegers(SortKey *lpKeys, DWORD dwKeys, SortKey *lpSpare, DWORD dw
 // Sorts dwKeys keys, every one with a floating form and none a NaN, by
 // value (negative zero equal to zero) and then row, as RadixSortIntegers.
 void RadixSortFloats(SortKey *lpKeys, DWORD dwKeys, SortKey *lpSpare, DWORD dwSpare);
+
+// Sorts dwKeys keys, every one with a text abbreviated in the byte order
+// of the case switch, by text and then row, as RadixSortIntegers. Runs
+// that share an abbreviation and go on past it are abbreviated again,
+// further on, and sorted by that; the records keep their first ones.
+void RadixSortTexts(SortKey *lpKeys, DWORD dwKeys, SortKey *lpSpare, DWORD dwSpare, LONG bCaseBlind);

@@ -63,12 +63,8 @@ void ArraySorter(ExtenderContext *lpContext, WilValue *lpvvArray, LONG bDescendi
                  LONG nColumn, LONG nFirstRow, LONG nLastRow)
 {
     ArrayInfo info;
-    GetArrayInfo(lpContext, lpvvArray, &info);
+    DescribeArrayColumn(lpContext, lpvvArray, nColumn, MSG_SORT_COLUMN, &info);
     if (lpContext->nError) return;
-    if (ColumnOutside(&info, nColumn)) {
-        SetError(lpContext, MSG_SORT_COLUMN);
-        return;
-    }
     CreateArray(lpContext, &lpContext->vvResult, &info);
     if (lpContext->nError) return;
 
@@ -87,8 +83,8 @@ void ArraySorter(ExtenderContext *lpContext, WilValue *lpvvArray, LONG bDescendi
     if (lpContext->nError) return;
     SortKey *lpKeys = nullptr;
     LONG nUsable = 0;
-    ArraySortGetKeys(lpContext, lpvvArray, dwFirst, nCount,
-                     static_cast<DWORD>(nColumn), &lpKeys, &nUsable);
+    ArraySortGetKeys(lpContext, lpvvArray, dwFirst, nCount, static_cast<DWORD>(nColumn), bCaseBlind,
+                     &lpKeys, &nUsable);
     if (lpContext->nError) return;
     ClassifyAndSortKeys(lpContext, lpKeys, nUsable, bCaseBlind);
     if (lpContext->nError) return;

@@ -51,12 +51,13 @@ constexpr DWORD RADIX_WHOLE_SPARE_MAX_KEYS = 65536;
 
 // Sorts keys that ClassifyKeys found to be of order into the order of
 // Key1GreaterThanKey2, trusting that proof. A total order has one
-// arrangement only, reached in n log n at worst; for numbers of many keys
-// by a radix sort of value and row, with one call block of a fifth of the
-// key block's size (as large as the key block when that is small).
-// ORDER_MAY_BE_CYCLIC takes QuickSort. With no context the sort takes no
-// memory and cannot fail: QuickSort hands its totally ordered subranges
-// over so.
+// arrangement only, reached in n log n at worst; for many keys by a radix
+// sort of value (for texts, of their abbreviations) and row, with one call
+// block of a fifth of the key block's size (as large as the key block when
+// that is small). ORDER_MAY_BE_CYCLIC takes QuickSort. With no context the
+// sort takes no memory and cannot fail: QuickSort hands its totally
+// ordered subranges over so. Texts carry abbreviations made in the mode
+// of bCaseBlind.
 void SortByProvenOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, KeyOrder order,
                        LONG bCaseBlind);
 
@@ -67,6 +68,9 @@ void ClassifyAndSortKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys
 
 // Reads the key element of llRows rows from dwFirstRow on into a new key
 // block of call memory: usable keys from the front in row order, keyless
-// rows from the back. Gives each usable key the forms the comparisons need.
+// rows from the back. Gives each usable key the forms the comparisons need,
+// its text abbreviated in the byte order of the case switch the keys will
+// be sorted with.
 void ArraySortGetKeys(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwFirstRow,
-                      std::int64_t llRows, DWORD dwColumn, SortKey **lplpKeys, LONG *lpnUsable);
+                      std::int64_t llRows, DWORD dwColumn, LONG bCaseBlind, SortKey **lplpKeys,
+                      LONG *lpnUsable);
