@@ -212,6 +212,8 @@ LONG Host::EnterExtender(Entry &&entry)
     if (!bCallState) return entry();
     const FloatState ownState = FloatState::Current();
     bInExtender = true;
+    nEntryCallbacks = 0;
+    expectedState = callState;
     callState.Load();
     const LONG nAnswer = entry();
     const FloatState returnState = FloatState::Current();
@@ -229,18 +231,23 @@ void Host::RunCallsIn(const FloatState &state)
     floatChecks = FloatChecks{};
 }
 
-// A callback's first act, before any floating work of the host's own.
+// A callback's first act, before any floating work of the host's own,
+// which may then choose other modes.
 void Host::CheckFloatState()
 {
     if (!bCallState || !bInExtender) return;
     const FloatState found = FloatState::Current();
     ++floatChecks.nCallbacks;
     NoteFloatState(found);
+    if (++nEntryCallbacks != nChangeAtCallback) return;
+    changedState.Load();
+    expectedState = changedState;
+    ++floatChecks.nModeChanges;
 }
 
 void Host::NoteFloatState(const FloatState &found)
 {
-    if (!found.SameModes(callState) && floatChecks.nMismatches++ == 0)
+    if (!found.SameModes(expectedState) && floatChecks.nMismatches++ == 0)
         floatChecks.firstMismatch = found;
 }
 

@@ -290,6 +290,7 @@ struct FloatChecks {
     long nReturns = 0;
     long nMismatches = 0;      // of both, those that found other modes
     FloatState firstMismatch;  // the state the first of them found
+    long nModeChanges = 0;     // callbacks in which the host's code changed its modes
 };
 
 // ---------------------------------------------------------------------------
@@ -420,6 +421,16 @@ public:
     void RunCallsIn(const FloatState &state);
     // Entries run in whatever state the thread has, unchecked.
     void RunCallsInThreadState() { bCallState = false; }
+    // A host whose own code changes its modes inside a call, as a library
+    // it calls into may do: in the nth callback of every entry run in a
+    // chosen state (a service request, the result or a VARIANT's release; 1
+    // the first) it loads the given state, and from there to the return it
+    // expects that state where it expected its own. 0 changes nothing.
+    void ChangeModesAtCallback(long nNth, const FloatState &changed)
+    {
+        nChangeAtCallback = nNth;
+        changedState = changed;
+    }
     const FloatChecks &FloatStateChecks() const { return floatChecks; }
 
     // -- Faults. The nth request of a kind from now (1 the next) and the
@@ -525,6 +536,10 @@ private:
 
     bool bCallState = false;  // entries run in callState
     FloatState callState;
+    long nChangeAtCallback = 0;  // the callback of an entry that loads changedState; 0 none
+    FloatState changedState;
+    long nEntryCallbacks = 0;  // callbacks of the running entry
+    FloatState expectedState;  // the state the running entry should leave the host in
     bool bInExtender = false;  // between entering the extender and its return
     FloatChecks floatChecks;
 

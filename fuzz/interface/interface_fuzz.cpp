@@ -2,9 +2,10 @@
 // reference host builds an array from the input, makes a few calls of the
 // functions the extender enumerated with arguments near and past every
 // edge, and fails host requests (any status, negative ones too) and
-// allocations, runs calls in other floating-point states and hands texts
-// out longer when a call reads them again, as the input asks. After every call it checks what a host
-// relies on:
+// allocations, runs calls in other floating-point states (which the host's
+// own code may change in one of a call's callbacks) and hands texts out
+// longer when a call reads them again, as the input asks. After every call
+// it checks what a host relies on:
 //
 // - exactly one result callback, carrying this call's parameter and the
 //   host's services, and WILExtender2 returning what the callback returned;
@@ -16,8 +17,9 @@
 // - no array alive in the host but a returned one, and no block left with
 //   the extender (the stand-in allocator's count of live blocks);
 // - when the call ran in one of the host floating-point states the tests
-//   use, the host's own state in every callback and after the return, and
-//   results as in the extender's own state;
+//   use, the host's own state (the one its code last chose) in every
+//   callback and after the return, and results as in the extender's own
+//   state;
 // - without a fault fired, the outcome the host's own model of the function
 //   gives (interface/model.h), which for the sorts is a plain middle-pivot
 //   quicksort over keys made from the host's copy of the elements; with a
@@ -178,9 +180,12 @@ private:
         for (const RequestFault &fault : plan.faults) host.FailRequest(fault.kind, fault.nNth, fault.nStatus, fault.nCount);
         platform::FailAllocationAt(plan.nFailAllocation);
         host.LengthenTextsOnReread(plan.nLongerTexts);
-        if (plan.nHostState != THREAD_STATE) host.RunCallsIn(float_states::HostStates[plan.nHostState].state);
+        const bool bChosenState = plan.nHostState != THREAD_STATE || plan.nChangeModesAt != 0;
+        if (bChosenState) host.RunCallsIn(HostState(plan.nHostState));
+        host.ChangeModesAtCallback(plan.nChangeModesAt, HostState(plan.nChangedState));
         out = host.CallWith(plan.nCode, args);
         const refhost::FloatChecks floatChecks = host.FloatStateChecks();
+        host.ChangeModesAtCallback(0, {});
         host.RunCallsInThreadState();
         host.LengthenTextsOnReread(0);
         platform::FailAllocationAt(0);
@@ -190,7 +195,7 @@ private:
         bOutcomeKnown = true;
 
         CheckCallback();
-        if (plan.nHostState != THREAD_STATE && floatChecks.nMismatches != 0) {
+        if (bChosenState && floatChecks.nMismatches != 0) {
             std::ostringstream os;
             os << "the host found another floating-point state in a callback or after the return: "
                << floatChecks.firstMismatch;
@@ -366,6 +371,9 @@ private:
             if (plan.nFailAllocation) os << "; fail allocation #" << plan.nFailAllocation;
             if (plan.nLongerTexts) os << "; texts read again grow by " << plan.nLongerTexts;
             if (plan.nHostState != THREAD_STATE) os << "; in the host state " << float_states::HostStates[plan.nHostState].lpszName;
+            if (plan.nChangeModesAt)
+                os << "; the host's code changes its modes to " << HostState(plan.nChangedState) << " in callback #"
+                   << plan.nChangeModesAt;
             os << '\n';
         }
         if (bOutcomeKnown) {

@@ -481,6 +481,12 @@ constexpr int MAX_CALLS = 3;
 const std::size_t LongerTexts[] = {0, 1, 3, 40};
 constexpr BYTE LONGER_TEXTS_MASK = 0x03;
 constexpr int HOST_STATE_SHIFT = 4;
+// The modes byte of a call: its low four bits the callback in which the
+// host's code changes its modes (0, as past the input's end, for none), its
+// high four bits the state it changes to, one past the table for the
+// extender's own modes.
+constexpr BYTE CHANGE_AT_MASK = 0x0F;
+constexpr int CHANGED_STATE_SHIFT = 4;
 // A code without an entry takes up to this many integer arguments.
 constexpr int UNKNOWN_CODE_ARGS = 2;
 
@@ -550,7 +556,7 @@ RequestFault DecodeFault(Reader &in)
 // entry: the first, the version, needs no array.
 CallPlan DecodeCall(Reader &in, const std::vector<FunctionEntry> &table)
 {
-    CallPlan call{0, nullptr, {}, {}, 0, 0, THREAD_STATE};
+    CallPlan call{0, nullptr, {}, {}, 0, 0, THREAD_STATE, 0, EXTENDER_STATE_INDEX};
     const std::size_t nChoice = (in.Byte() + 1u) % (table.size() + 2);
     if (nChoice < table.size()) {
         call.lpEntry = &table[nChoice];
@@ -575,7 +581,12 @@ CallPlan DecodeCall(Reader &in, const std::vector<FunctionEntry> &table)
     const BYTE bHost = in.Byte();
     call.nLongerTexts = LongerTexts[bHost & LONGER_TEXTS_MASK];
     const int nState = (bHost >> HOST_STATE_SHIFT) - 1;
-    if (nState >= 0 && nState < static_cast<int>(std::size(float_states::HostStates))) call.nHostState = nState;
+    constexpr int HOST_STATES = static_cast<int>(std::size(float_states::HostStates));
+    if (nState >= 0 && nState < HOST_STATES) call.nHostState = nState;
+    const BYTE bModes = in.Byte();
+    call.nChangeModesAt = bModes & CHANGE_AT_MASK;
+    const int nChanged = (bModes >> CHANGED_STATE_SHIFT) % (HOST_STATES + 1);
+    if (nChanged < HOST_STATES) call.nChangedState = nChanged;
     return call;
 }
 
@@ -617,6 +628,13 @@ Scenario DecodeScenario(const std::uint8_t *lpData, std::size_t nSize,
                                         : ColumnCell(column, dwChoice, static_cast<DWORD>(n / nRowSize)));
     }
     return scenario;
+}
+
+const refhost::FloatState &HostState(int nState)
+{
+    if (nState >= 0 && nState < static_cast<int>(std::size(float_states::HostStates)))
+        return float_states::HostStates[nState].state;
+    return float_states::EXTENDER_STATE;
 }
 
 LONG SettleEdge(const IntegerEdge &edge, const std::vector<DWORD> &dims)

@@ -3,7 +3,9 @@
 // few calls of the script functions the extender enumerated, each with its
 // arguments near the edges of the array it works on, the host-request and
 // allocation failures to inject while it runs, the floating-point state the
-// host runs it in, and whether texts the call reads again come back longer.
+// host runs it in, whether the host's own code changes those modes in one of
+// the call's callbacks, and whether texts the call reads again come back
+// longer.
 #pragma once
 
 #include <cstddef>
@@ -56,8 +58,16 @@ struct RequestFault {
 };
 
 // A call runs in the thread's own floating-point state unless it names one
-// of float_states::HostStates.
+// of float_states::HostStates, or unless the host's code changes its modes
+// in the call: it then starts in the extender's own modes.
 constexpr int THREAD_STATE = -1;
+// The number that names float_states::EXTENDER_STATE, the extender's own
+// modes, which a host's code may change to.
+constexpr int EXTENDER_STATE_INDEX = -2;
+
+// The modes of a state the host starts a call in or changes to: one of
+// float_states::HostStates, else the extender's own.
+const refhost::FloatState &HostState(int nState);
 
 struct CallPlan {
     LONG nCode;                          // as handed to WILExtender2
@@ -67,6 +77,9 @@ struct CallPlan {
     long nFailAllocation;                // the nth allocation of the call fails; 0 for none
     std::size_t nLongerTexts;            // texts read again in the call grow by this; 0 for none
     int nHostState;                      // the host's floating-point state, or THREAD_STATE
+    long nChangeModesAt;                 // the callback (1 the first) in which the host's code
+                                         // changes its modes; 0 for none
+    int nChangedState;                   // the state it changes to, or EXTENDER_STATE_INDEX
 };
 
 struct Scenario {

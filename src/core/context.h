@@ -23,7 +23,7 @@ struct ExtenderContext {
     LONG nWorkSize;    // capacity of the work space, 0 when there is none
     void *lpWork;      // the work space, or null
     CHAR szErrorParam[ERROR_PARAM_SIZE];
-    FloatGuard *lpFloatGuard;  // the running call's when it switched modes, else null
+    FloatGuard *lpFloatGuard;  // the running call's, or null between calls
 };
 
 // What a block is for, and so who releases it.

@@ -144,10 +144,11 @@ extern "C" LONG TESSERA_STDCALL WILExtender2(DWORD, DWORD, DWORD dwHostParam, DW
         Free(*lppContext);
         return 1;
     default: {
-        // The host's services and result callback reach the guard through
-        // the context, and only for the length of this call.
+        // Every call into the host (its services, the result callback, a
+        // VARIANT's release) goes through this entry's guard, which the
+        // context holds for the length of this call only.
         auto *lpContext = static_cast<ExtenderContext *>(*lppContext);
-        lpContext->lpFloatGuard = guard.Switched() ? &guard : nullptr;
+        lpContext->lpFloatGuard = &guard;
         const LONG nReturn = CallScriptFunction(lpContext, nCode, dwHostParam, lpfnResult,
                                                 lpHostServices, static_cast<WilValue *>(lpData),
                                                 nData, lpvvError);

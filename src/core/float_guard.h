@@ -1,10 +1,12 @@
 // The extender's own floating-point modes, kept apart from the host's. A
 // host thread may arrive with exceptions unmasked, another rounding, or
-// subnormals flushed; the conversions and comparisons are written for round
+// subnormals flushed, and its own code may change them again inside any
+// call into the host; the conversions and comparisons are written for round
 // to nearest with every exception masked and subnormals kept. One guard per
-// entry switches to those modes, gives the host its own state back around
-// every call into the host and before the entry returns, and switches
-// nothing at all when the host already runs in the extender's modes.
+// entry compares the host's modes with those at the entry and after every
+// call into the host, switches to the extender's modes whenever they
+// differ, and gives the host back the state its code last left: around
+// every call into the host and before the entry returns.
 #pragma once
 
 #include <xmmintrin.h>
@@ -43,38 +45,29 @@ constexpr DWORD EXTENDER_MODES = FloatModes(EXTENDER_MXCSR, EXTENDER_X87);
 
 class FloatGuard {
 public:
-    // Saves the caller's state; one comparison decides whether to switch.
-    FloatGuard() : bSwitched(false)
-    {
-        SaveHostState();
-        if (FloatModes(dwHostMxcsr, wHostX87) != EXTENDER_MODES) {
-            bSwitched = true;
-            LoadExtenderState();
-        }
-    }
-    // The caller gets back the state it came with, all but the pending x87
-    // exceptions the switch cleared.
+    // Saves the caller's state and switches when its modes are not the
+    // extender's.
+    FloatGuard() { SwitchFromHostState(); }
+    // The caller gets back the state its code last left, flags included,
+    // all but the pending x87 exceptions a switch cleared.
     ~FloatGuard()
     {
-        if (bSwitched) LoadHostState();
+        if (bSwitched) LoadX87(wHostX87);
+        _mm_setcsr(dwHostMxcsr);
     }
     FloatGuard(const FloatGuard &) = delete;
     FloatGuard &operator=(const FloatGuard &) = delete;
 
-    // Whether the entry runs in modes other than the host's.
-    bool Switched() const { return bSwitched; }
-
     // Runs one call into the host in the host's state. What the host leaves
     // on return (flags it raised, modes it chose) becomes its state to give
-    // back later; the extender's modes are loaded again for the rest.
-    // Called only on a guard that switched.
+    // back later, and its modes are looked at again: host code may change
+    // them whether or not the entry switched.
     template <typename Call>
     LONG CallHost(Call &&call)
     {
-        LoadHostState();
+        if (bSwitched) LoadHostState();
         const LONG nStatus = call();
-        SaveHostState();
-        LoadExtenderState();
+        SwitchFromHostState();
         return nStatus;
     }
 
@@ -111,15 +104,22 @@ private:
         _mm_setcsr(dwHostMxcsr);
     }
 
+    // The one switch decision: the modes alone, never the sticky flags,
+    // which any inexact operation of the host raises.
+    void SwitchFromHostState()
+    {
+        SaveHostState();
+        bSwitched = FloatModes(dwHostMxcsr, wHostX87) != EXTENDER_MODES;
+        if (bSwitched) LoadExtenderState();
+    }
+
     DWORD dwHostMxcsr;
     WORD wHostX87 = 0;
-    bool bSwitched;
+    bool bSwitched;  // the extender's modes are loaded in place of the host's
 };
 
-// A call into the host through the guard of the entry that is running,
-// which the context holds only when that guard switched modes; otherwise
-// (the host already in the extender's modes, or a test of a single
-// routine) the call goes straight, at the cost of one test per request.
+// A call into the host through the guard of the entry that is running; a
+// context outside an entry (tests of single routines) calls straight.
 template <typename Call>
 LONG CallHost(const ExtenderContext *lpContext, Call &&call)
 {

@@ -1,7 +1,10 @@
 // The extender in a host whose thread runs in other floating-point modes:
-// exceptions unmasked, another rounding, subnormals flushed. The results are
-// the very bytes of a call in the extender's own modes, no exception ends
-// the host, and the host finds its own modes in each of its callbacks and
+// exceptions unmasked, another rounding, subnormals flushed, and a host
+// whose own code changes its modes in the middle of a call. The results
+// are the very bytes of a call in the extender's own modes, and those that
+// depend on rounding or on subnormals are the literal texts and positions
+// of round to nearest with subnormals kept; no exception ends the host, and
+// the host finds the modes its code last chose in each of its callbacks and
 // after each return.
 #include "e2e/harness.h"
 #include "support/float_states.h"
@@ -12,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using harness::FN_LOCATE;
@@ -109,38 +113,95 @@ const CallCase CALLS[] = {
      [](Host &h) { return h.Call(FN_LOCATE, h.MakeArray({"9e308", "0.1", "x"}), 0.1); }},
 };
 
-class FloatStateTest : public testing::TestWithParam<StateCase> {};
+// Results that do not come from a second run through the same guard: a
+// guard whose own modes were wrong would agree with itself.
+struct LiteralCase {
+    const char *lpszName;
+    std::function<Outcome(Host &)> call;
+    Value result;
+};
 
-TEST_P(FloatStateTest, ResultsAreTheBytesOfTheExtendersOwnModes)
+const LiteralCase LITERALS[] = {
+    {"ListOfAValueBelowItsDecimalAndSubnormals",
+     [](Host &h) { return h.Call(FN_TO_LIST, h.MakeArray({0.3, 1e-310, 5e-324}), ","); },
+     Value("0.3,9.99999999e-311,4.94065645e-324")},
+    {"ListOfALargeValueAboveItsDecimal",
+     [](Host &h) { return h.Call(FN_TO_LIST, h.MakeArray({2.5e300}), ","); }, Value("2.5e+300")},
+    {"LocateTextOfADoubleAboveItsDecimal",
+     [](Host &h) { return h.Call(FN_LOCATE, h.MakeArray({0.2, 0.1}), "0.1"); }, Value(1)},
+};
+
+// The calls and the literal rows, in a host whose floating-point state the
+// caller chose, against a reference host in the extender's own modes.
+// Returns the number of calls made.
+long ExpectTheResultsOfTheExtendersModes(Host &host)
 {
     Host reference;
     reference.RunCallsIn(EXTENDER_STATE);
-    ASSERT_NE(reference.Initialize(harness::Extender()), -1);
+    EXPECT_NE(reference.Initialize(harness::Extender()), -1);
+    for (const CallCase &c : CALLS) {
+        SCOPED_TRACE(c.lpszName);
+        const Outcome expected = c.call(reference);
+        EXPECT_TRUE(expected.Succeeded()) << expected.Message();
+        const Outcome out = c.call(host);
+        EXPECT_EQ(Bits(host, out), Bits(reference, expected));
+    }
+    for (const LiteralCase &c : LITERALS) {
+        SCOPED_TRACE(c.lpszName);
+        const Outcome out = c.call(host);
+        EXPECT_TRUE(out.Succeeded()) << out.Message();
+        EXPECT_EQ(out.value, c.result);
+    }
+    EXPECT_EQ(reference.Terminate(), 1);
+    const refhost::FloatChecks &checks = reference.FloatStateChecks();
+    EXPECT_EQ(checks.nMismatches, 0) << "the reference first found " << checks.firstMismatch;
+    return static_cast<long>(std::size(CALLS) + std::size(LITERALS));
+}
+
+// Every request, every result and every return found the modes the host
+// ran its calls in, or those its own code changed to.
+void ExpectTheHostsModesThroughout(const Host &host, long nCalls, long nEntries)
+{
+    const refhost::FloatChecks &checks = host.FloatStateChecks();
+    EXPECT_EQ(checks.nMismatches, 0) << "first found " << checks.firstMismatch;
+    EXPECT_EQ(checks.nCallbacks, host.Count(refhost::RequestKind::Any) + nCalls);
+    EXPECT_EQ(checks.nReturns, nEntries);
+}
+
+class FloatStateTest : public testing::TestWithParam<StateCase> {};
+
+TEST_P(FloatStateTest, ResultsAreThoseOfTheExtendersOwnModes)
+{
     Host host;
     host.RunCallsIn(GetParam().state);
     ASSERT_NE(host.Initialize(harness::Extender()), -1);
     // Enumeration asks for every entry and the one past the end.
     const long nEnumerations = static_cast<long>(host.Enumerate().size()) + 1;
-    EXPECT_EQ(reference.Enumerate().size() + 1, static_cast<std::size_t>(nEnumerations));
-
-    for (const CallCase &c : CALLS) {
-        SCOPED_TRACE(c.lpszName);
-        const Outcome expected = c.call(reference);
-        ASSERT_TRUE(expected.Succeeded()) << expected.Message();
-        const Outcome out = c.call(host);
-        EXPECT_EQ(Bits(host, out), Bits(reference, expected));
-    }
+    const long nCalls = ExpectTheResultsOfTheExtendersModes(host);
     EXPECT_EQ(host.Terminate(), 1);
-    EXPECT_EQ(reference.Terminate(), 1);
+    // Initialization, enumeration, the calls and termination.
+    ExpectTheHostsModesThroughout(host, nCalls, 1 + nEnumerations + nCalls + 1);
+}
 
-    // Every request, every result and every return (initialization,
-    // enumeration, the calls, termination) found the host's own modes.
-    const long nCalls = static_cast<long>(std::size(CALLS));
-    for (const Host *lpHost : {&reference, &host}) {
-        const refhost::FloatChecks &checks = lpHost->FloatStateChecks();
-        EXPECT_EQ(checks.nMismatches, 0) << "first found " << checks.firstMismatch;
-        EXPECT_EQ(checks.nCallbacks, lpHost->Count(refhost::RequestKind::Any) + nCalls);
-        EXPECT_EQ(checks.nReturns, 1 + nEnumerations + nCalls + 1);
+// A host whose own code changes its modes inside every call, at its first
+// or second request (a library it calls into may do that): from the
+// extender's own modes into this state, where the entry did not switch,
+// and from this state into the extender's own, where it did.
+TEST_P(FloatStateTest, AHostThatChangesItsModesInACallFindsThemAndTheSameResults)
+{
+    const FloatState state = GetParam().state;
+    for (const auto &[start, changed] : {std::pair{EXTENDER_STATE, state}, std::pair{state, EXTENDER_STATE}}) {
+        for (const long nCallback : {1L, 2L}) {
+            SCOPED_TRACE(testing::Message() << "from " << start << " to " << changed << " at callback " << nCallback);
+            Host host;
+            host.RunCallsIn(start);
+            host.ChangeModesAtCallback(nCallback, changed);
+            ASSERT_NE(host.Initialize(harness::Extender()), -1);
+            const long nCalls = ExpectTheResultsOfTheExtendersModes(host);
+            EXPECT_EQ(host.Terminate(), 1);
+            ExpectTheHostsModesThroughout(host, nCalls, 1 + nCalls + 1);
+            EXPECT_EQ(host.FloatStateChecks().nModeChanges, nCalls);
+        }
     }
 }
 

@@ -201,6 +201,10 @@ TEST_F(ListTest, TextsLongerOnTheSecondReadStayInsideTheBlock)
         {{"abc", ""}, ",", 1, "abc+,"},
         {{"abc", ""}, ",", 2, nullptr},
         {{"abc", 5, "d"}, ",", 1, "abc+,5,d+"},
+        // The number meets exactly the bytes counted for any number, or one
+        // byte fewer.
+        {{"abc", 5}, ",", 2, "abc++,5"},
+        {{"abc", 5}, ",", 3, nullptr},
         {{5, 2.5, "d"}, ",", 1, "5,2.5,d+"},
         {{"x", 5, 2.5}, ",", 1, "x+,5,2.5"},
         {{"first", "second", std::string(3000, 't')}, ";", 5000, nullptr},

@@ -24,7 +24,8 @@ struct StateCase {
 inline void PrintTo(const StateCase &c, std::ostream *lpOut) { *lpOut << c.lpszName << " (" << c.state << ')'; }
 
 // Exceptions unmasked, then states that change rounding or flush
-// subnormals. The x87 words matter only on 32-bit x86.
+// subnormals, flush-to-zero and denormals-are-zero also each alone. The x87
+// words matter only on 32-bit x86.
 inline constexpr StateCase HostStates[] = {
     {"ExceptionsUnmasked", UNMASKED_STATE},
     {"RoundingUp", {0x5F80, 0x0A7F}},
@@ -32,6 +33,8 @@ inline constexpr StateCase HostStates[] = {
     {"RoundingTowardZero", {0x7F80, 0x0E7F}},
     {"SubnormalsFlushed", {0x9FC0, 0x027F}},
     {"ExtendedX87Precision", {0x1F80, 0x037F}},
+    {"FlushToZeroAlone", {0x9F80, 0x027F}},
+    {"DenormalsAreZeroAlone", {0x1FC0, 0x027F}},
 };
 
 }  // namespace float_states
