@@ -1140,13 +1140,18 @@ TEST_F(FastSortTest, RadixTakesOneBlockOfAFifthOfTheKeyBlock)
 TEST_F(FastSortTest, RadixWithoutMemoryFailsWith913)
 {
     constexpr LONG KEYS = 1000;
-    std::vector<SortKey> ints, words;
+    std::vector<SortKey> ints, words, numbersAndWords;
     for (DWORD r = 0; r < KEYS; ++r) {
-        ints.push_back(Integer(r, static_cast<LONG>((r * 7919) % 613)));
-        words.push_back(Text(r, "w" + std::to_string((r * 7919) % 613)));
+        const LONG l = static_cast<LONG>((r * 7919) % 613);
+        ints.push_back(Integer(r, l));
+        words.push_back(Text(r, "w" + std::to_string(l)));
+        numbersAndWords.push_back(r % 2 ? Number(r, l) : Text(r, "w" + std::to_string(l)));
     }
     words = Abbreviated(words, 1);
-    for (const auto &[column, order] : {std::pair{ints, ORDER_INTEGER}, std::pair{words, ORDER_TEXT}}) {
+    numbersAndWords = Abbreviated(numbersAndWords, 1);
+    ASSERT_EQ(ClassifyKeys(numbersAndWords.data(), KEYS, 1), ORDER_NUMBERS_FIRST);
+    for (const auto &[column, order] : {std::pair{ints, ORDER_INTEGER}, std::pair{words, ORDER_TEXT},
+                                        std::pair{numbersAndWords, ORDER_NUMBERS_FIRST}}) {
         std::vector<SortKey> keys = column;
         Context()->nError = 0;
         Context()->nErrorKind = -1;
