@@ -17,6 +17,14 @@ inline LPCSTR SkipBlanks(LPCSTR lpsz)
     return lpsz;
 }
 
+// Whether a text beginning with ch may read as a number to either parser:
+// each reads blanks, then a sign, then digits or a point, and nothing else
+// can come first.
+inline bool MayStartNumber(CHAR ch)
+{
+    return ch == BLANK || ch == '+' || ch == '-' || ch == '.' || IsDigit(ch);
+}
+
 // Steps over one '+' or '-' at lpsz, if there is one: true for '-'.
 inline bool SkipSign(LPCSTR &lpsz)
 {

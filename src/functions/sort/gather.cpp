@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 
 #include "convert/convert.h"
+#include "convert/scan.h"
 #include "functions/sort/sort.h"
 #include "host/host.h"
 
@@ -33,8 +33,7 @@ bool IsUsableKey(DWORD fType)
 }
 
 // The bytes with which a text may begin and still read as a number, as its
-// abbreviation shows its first byte: blank, sign, point or digit (neither
-// parser reads anything else first), through the case map when the sort
+// abbreviation shows its first byte: through the case map when the sort
 // folds case. A text whose first byte is none of them is parsed by
 // neither parser, so its number parses can be skipped without reading it.
 // Folded, a byte that some other byte maps onto as well still counts, so
@@ -43,12 +42,9 @@ class NumberStarts {
 public:
     explicit NumberStarts(LONG bCaseBlind)
     {
-        static constexpr char szStarts[] = " +-.0123456789";
         std::fill_n(bMayStart, 256, false);
-        for (const char ch : std::string_view(szStarts)) {
-            const BYTE b = static_cast<BYTE>(ch);
-            bMayStart[bCaseBlind ? LowerTable[b] : b] = true;
-        }
+        for (UINT b = 0; b < 256; ++b)
+            if (MayStartNumber(static_cast<CHAR>(b))) bMayStart[bCaseBlind ? LowerTable[b] : b] = true;
     }
 
     // The key holds a text, abbreviated in this case mode.
@@ -186,7 +182,8 @@ void ArraySortGetKeys(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwF
     *lplpKeys = lpKeys;
 
     FormCounts counts = {0, 0, 0};
-    const LONG nUsable = ReadKeys(lpContext, lpvvArray, dwFirstRow, nRows, dwColumn, bCaseBlind, lpKeys, &counts);
+    const LONG nUsable =
+        ReadKeys(lpContext, lpvvArray, dwFirstRow, nRows, dwColumn, bCaseBlind, lpKeys, &counts);
     if (lpContext->nError) return;
     *lpnUsable = nUsable;
     if (counts.nInt == nUsable) return;
