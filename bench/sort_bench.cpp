@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench_host.h"
+#include "columns.h"
 #include "core/exports.h"
 #include "functions/sort/sort.h"
 #include "host/host.h"
@@ -37,6 +38,16 @@ using bench::FN_SORT;
 using bench::FN_SORT_NC;
 using bench::FN_TO_LIST;
 using bench::TheHost;
+using columns::AbsentValue;
+using columns::CaseBlindOf;
+using columns::Coverage;
+using columns::KINDS;
+using columns::Kind;
+using columns::KindInfo;
+using columns::MakeColumnArray;
+using columns::MayCycle;
+using columns::NameOf;
+using columns::SCAN_KINDS;
 using refhost::ArrayHandle;
 using refhost::Host;
 using refhost::Outcome;
@@ -52,201 +63,8 @@ namespace {
 const DWORD ROW_COUNTS[] = {1000, 10000, 100000, 1000000};
 constexpr DWORD ARRANGEMENT_ROWS = 100000;
 constexpr DWORD CYCLIC_ROW_LIMIT = 10000;
-// Keys of five letters order 26^5 ranks, more than the largest row count.
-constexpr int LETTERS = 5;
-// The stem shared by every key of the shared-prefix column, 16 bytes, and
-// the digits after it: 10^6 ranks, the largest row count.
-constexpr char RECORD_STEM[] = "CUSTOMER-RECORD-";
-constexpr int RECORD_DIGITS = 6;
-// One key in this many is of the column's rarer sort in the realistic
-// cyclic columns: a blank or a word among integers, a number among words.
-constexpr std::uint32_t RARE_SHARE = 20;
-// One quantity in this many carries its unit.
-constexpr std::uint32_t UNIT_SHARE = 10;
-
-enum class Kind {
-    Integer,
-    Floating,
-    Text,
-    TextCaseBlind,
-    Prefix,
-    PrefixCaseBlind,
-    Mixed,
-    Blanks,
-    NumberTexts,
-    Words,
-    Quantities,
-    Alternating,
-};
-
-// Which benchmarks a kind gets: every arrangement, with one and with four
-// columns; or random rows of one column only, the case scripts meet most.
-enum class Coverage { Arrangements, RandomOnly };
-
-// Each column kind once: its name in the benchmarks and the summary, the
-// sort it is timed with, and its coverage.
-struct KindInfo {
-    Kind kind;
-    const char *lpszName;
-    LONG bCaseBlind;
-    Coverage coverage;
-};
-
-const KindInfo KINDS[] = {
-    {Kind::Integer, "int", 0, Coverage::Arrangements},
-    {Kind::Floating, "float", 0, Coverage::Arrangements},
-    {Kind::Text, "text", 0, Coverage::Arrangements},
-    {Kind::TextCaseBlind, "text-nc", 1, Coverage::RandomOnly},
-    {Kind::Prefix, "prefix", 0, Coverage::RandomOnly},
-    {Kind::PrefixCaseBlind, "prefix-nc", 1, Coverage::RandomOnly},
-    {Kind::Mixed, "mixed", 0, Coverage::Arrangements},
-    {Kind::Blanks, "int+blank", 0, Coverage::RandomOnly},
-    {Kind::NumberTexts, "int+numtext", 0, Coverage::RandomOnly},
-    {Kind::Words, "words+int", 0, Coverage::RandomOnly},
-    {Kind::Quantities, "qty+unit", 0, Coverage::RandomOnly},
-    {Kind::Alternating, "int+123x", 0, Coverage::Arrangements},
-};
-
-// The kinds timed by locate and list and their memory: one of each key class.
-const Kind SCAN_KINDS[] = {Kind::Integer, Kind::Floating, Kind::Text, Kind::Mixed};
-
 const Arrangement ARRANGEMENTS[] = {Arrangement::Random,   Arrangement::Sorted,   Arrangement::Reversed,
                                     Arrangement::OrganPipe, Arrangement::AllEqual, Arrangement::MiddleKiller};
-
-const KindInfo &InfoOf(Kind kind)
-{
-    for (const KindInfo &info : KINDS)
-        if (info.kind == kind) return info;
-    return KINDS[0];
-}
-
-const char *NameOf(Kind kind) { return InfoOf(kind).lpszName; }
-LONG CaseBlindOf(Kind kind) { return InfoOf(kind).bCaseBlind; }
-
-// Whether a sort of the kind may compare in a cycle: the kinds that mix
-// integers with texts of digits, which only the middle-pivot quicksort sorts.
-bool MayCycle(Kind kind)
-{
-    switch (kind) {
-    case Kind::Blanks:
-    case Kind::NumberTexts:
-    case Kind::Words:
-    case Kind::Quantities:
-    case Kind::Alternating: return true;
-    default: return false;
-    }
-}
-
-// A word whose byte order is the order of its rank.
-std::string Letters(std::uint32_t nRank)
-{
-    std::string s(LETTERS, 'a');
-    for (int k = LETTERS - 1; k >= 0; --k, nRank /= 26) s[k] = static_cast<char>('a' + nRank % 26);
-    return s;
-}
-
-// The same word with some letters in upper case, chosen by a hash of the
-// rank: its case-blind order is still the order of its rank.
-std::string MixedCaseLetters(std::uint32_t nRank)
-{
-    std::string s = Letters(nRank);
-    const std::uint32_t uHash = nRank * 2654435761u;
-    for (int k = 0; k < LETTERS; ++k)
-        if ((uHash >> (16 + k)) & 1) s[k] = static_cast<char>(s[k] - 'a' + 'A');
-    return s;
-}
-
-// "CUSTOMER-RECORD-000123": all keys alike in their first 16 bytes.
-std::string RecordName(std::uint32_t nRank)
-{
-    char szDigits[RECORD_DIGITS + 1];
-    std::snprintf(szDigits, sizeof szDigits, "%0*u", RECORD_DIGITS, nRank);
-    return RECORD_STEM + std::string(szDigits);
-}
-
-// Integers with the cells a script leaves for missing values; the empty
-// text sorts before every number's text and the words after, so numbers
-// and words cannot be put in two blocks.
-Value BlankCell(std::uint32_t nRank, LONG lInteger)
-{
-    static const char *const BLANKS[] = {"n/a", "none", ""};
-    if (nRank % RARE_SHARE != 0) return Value(lInteger);
-    return Value(BLANKS[nRank / RARE_SHARE % std::size(BLANKS)]);
-}
-
-// Integers, and numbers typed as texts ("10", " 7", "3.5"), with a few
-// words; the dash sorts among the numbers' texts.
-Value NumberTextCell(std::uint32_t nRank, LONG lInteger)
-{
-    static const char *const WORDS[] = {"n/a", "-", "TBD"};
-    const std::string sNumber = std::to_string(lInteger);
-    switch (nRank % 10) {
-    case 0: return Value(sNumber);
-    case 1: return Value(" " + sNumber);
-    case 2: return Value(sNumber + ".5");
-    case 3:
-        if (nRank % RARE_SHARE == 3) return Value(WORDS[nRank / RARE_SHARE % std::size(WORDS)]);
-        return Value(lInteger);
-    default: return Value(lInteger);
-    }
-}
-
-// Words with a few integers, and a few words that begin with digits
-// ("12th"), which sort among the numbers' texts.
-Value WordCell(std::uint32_t nRank)
-{
-    if (nRank % RARE_SHARE == 0) return Value(static_cast<LONG>(nRank));
-    if (nRank % RARE_SHARE == RARE_SHARE / 2) return Value(std::to_string(nRank % 100) + "th");
-    return Value(Letters(nRank));
-}
-
-// The key of a rank: higher ranks sort later in the kinds of a total
-// order. Mixed keys are integers, doubles and number texts for the lower
-// half of the ranks and words above, so numbers and words form two blocks.
-// The kinds that may cycle mix integers with texts; the alternating one
-// is the worst of them, every other key a text of digits and a letter.
-Value KeyOf(Kind kind, std::uint32_t nRank, DWORD nRows)
-{
-    const LONG lInteger = static_cast<LONG>(nRank) * 2 - static_cast<LONG>(nRows);
-    switch (kind) {
-    case Kind::Integer:
-        return Value(lInteger);
-    case Kind::Floating:
-        return Value(nRank * 1.25 - nRows * 0.5);
-    case Kind::Text:
-        return Value(Letters(nRank));
-    case Kind::TextCaseBlind:
-        return Value(MixedCaseLetters(nRank));
-    case Kind::Prefix:
-    case Kind::PrefixCaseBlind:
-        return Value(RecordName(nRank));
-    case Kind::Mixed:
-        if (nRank >= nRows / 2) return Value(Letters(nRank));
-        if (nRank % 3 == 0) return Value(static_cast<LONG>(nRank));
-        if (nRank % 3 == 1) return Value(nRank + 0.5);
-        return Value(std::to_string(nRank) + ".25");
-    case Kind::Blanks:
-        return BlankCell(nRank, lInteger);
-    case Kind::NumberTexts:
-        return NumberTextCell(nRank, lInteger);
-    case Kind::Words:
-        return WordCell(nRank);
-    case Kind::Quantities:
-        if (nRank % UNIT_SHARE == 0) return Value(std::to_string(nRank) + "kg");
-        return Value(static_cast<LONG>(nRank));
-    case Kind::Alternating:
-        return nRank % 2 ? Value(static_cast<LONG>(nRank)) : Value(std::to_string(nRank) + "x");
-    }
-    return Value();
-}
-
-// The other columns of a wide row: an integer, a double and a short text.
-Value OtherColumn(DWORD dwColumn, DWORD dwRow)
-{
-    if (dwColumn == 1) return Value(static_cast<LONG>(dwRow));
-    if (dwColumn == 2) return Value(dwRow * 0.5);
-    return Value(std::string("v").append(std::to_string(dwRow % 1000)));
-}
 
 template <typename Work>
 double Seconds(Work &&work)
@@ -419,17 +237,6 @@ using SortId = std::tuple<Kind, DWORD, DWORD, Arrangement>;  // kind, rows, colu
 std::map<SortId, Runs> sortFigures;
 std::map<std::tuple<std::string, Kind, DWORD>, Runs> scanFigures;  // function, kind, rows
 
-ArrayHandle MakeColumnArray(Host &host, Kind kind, DWORD dwRows, DWORD dwColumns, Arrangement arrangement)
-{
-    const std::vector<std::uint32_t> ranks = arrangements::Ranks(arrangement, dwRows);
-    std::vector<DWORD> dims = {dwRows};
-    if (dwColumns > 1) dims.push_back(dwColumns);
-    return host.NewArray(dims, [&](const refhost::Subscript &s) {
-        return s.dwIndex[1] == 0 ? KeyOf(kind, ranks[s.dwIndex[0]], dwRows)
-                                 : OtherColumn(s.dwIndex[1], s.dwIndex[0]);
-    });
-}
-
 void SortBenchmark(benchmark::State &state, Kind kind, DWORD dwRows, DWORD dwColumns, Arrangement arrangement)
 {
     Host &host = TheHost();
@@ -476,17 +283,6 @@ void SortBenchmark(benchmark::State &state, Kind kind, DWORD dwRows, DWORD dwCol
     if (f.order != ORDER_MAY_BE_CYCLIC) {
         state.counters["own/std"] = OwnOverStd(f);
         state.counters["keys/std"] = KeysOverStd(f);
-    }
-}
-
-// A search that finds nothing reads every row; its floor is those fetches.
-Value AbsentValue(Kind kind)
-{
-    switch (kind) {
-    case Kind::Integer: return Value(0x7FFFFFF1);
-    case Kind::Floating: return Value(-1e300);
-    case Kind::Text: return Value("zzzzzz");
-    default: return Value(-7.75);  // every number text is parsed
     }
 }
 
