@@ -373,7 +373,8 @@ void PrintTable(const std::vector<Result> &results, const Options &options, Func
 
 // The chart's data for one library, as the native benchmarks print it: a
 // comment numbering the columns of the kinds that may cycle, a header of
-// the kinds timed, then total/floor of the sorts a row count a line.
+// the kinds timed, then total/floor of the sorts a row count a line (none
+// for a row count of which no kind was timed, NaN for a kind not timed).
 void PrintChartData(const std::vector<Result> &results, const Options &options, std::size_t nLibrary)
 {
     std::vector<Kind> charted;
@@ -391,13 +392,16 @@ void PrintChartData(const std::vector<Result> &results, const Options &options, 
     for (Kind kind : charted) std::printf(" %s", columns::NameOf(kind));
     std::printf("\n");
     for (DWORD dwRows : options.rows) {
-        std::printf("%u", static_cast<unsigned>(dwRows));
+        std::string sLine = std::to_string(dwRows);
+        bool bAny = false;
         for (Kind kind : charted) {
             const Result *lpResult = Find(results, Function::Sort, kind, dwRows);
-            if (lpResult) std::printf(" %.3f", TotalOverFloor(lpResult->figures[nLibrary]));
-            else std::printf(" NaN");
+            char szRatio[16] = "NaN";
+            if (lpResult) std::snprintf(szRatio, sizeof szRatio, "%.3f", TotalOverFloor(lpResult->figures[nLibrary]));
+            sLine.append(" ").append(szRatio);
+            bAny = bAny || lpResult;
         }
-        std::printf("\n");
+        if (bAny) std::printf("%s\n", sLine.c_str());
     }
 }
 
