@@ -33,6 +33,7 @@
 #include "support/function_codes.h"
 
 #ifndef _WIN32
+#include <dlfcn.h>
 #include <unistd.h>
 #endif
 
@@ -92,6 +93,25 @@ struct Library {
             throw std::runtime_error(sFile + " refused to start: " + sMessage);
     }
 };
+
+// The file the system loaded the library's entry point from: a second
+// library of the same name may be taken for the first one already loaded.
+std::string LoadedFile(const Library &library)
+{
+    void *lpEntry = reinterpret_cast<void *>(library.module.Extender2());
+#ifdef _WIN32
+    HMODULE hModule = nullptr;
+    char szPath[MAX_PATH];
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCSTR>(lpEntry), &hModule))
+        return "?";
+    const DWORD n = GetModuleFileNameA(hModule, szPath, sizeof szPath);
+    return n > 0 && n < sizeof szPath ? std::string(szPath, n) : "?";
+#else
+    Dl_info info;
+    return dladdr(lpEntry, &info) && info.dli_fname ? info.dli_fname : "?";
+#endif
+}
 
 struct Case {
     Function fn;
@@ -430,9 +450,15 @@ int Run(const Options &options)
         return 1;
     }
     std::vector<std::unique_ptr<Library>> libraries;
+    std::vector<std::string> files;
     for (std::size_t n = 0; n < options.libraries.size(); ++n) {
         libraries.push_back(std::make_unique<Library>(options.libraries[n]));
-        std::printf("%s: %s\n", LABELS[n], options.libraries[n].c_str());
+        files.push_back(LoadedFile(*libraries.back()));
+        std::printf("%s: %s, loaded from %s\n", LABELS[n], options.libraries[n].c_str(), files.back().c_str());
+    }
+    if (files.size() == 2 && files[0] == files[1] && options.libraries[0] != options.libraries[1]) {
+        std::fprintf(stderr, "dll_bench: both paths load one library; give the second another file name\n");
+        return 1;
     }
     std::printf("%-24s", "benchmark");
     for (std::size_t n = 0; n < libraries.size(); ++n) std::printf("  %s total/floor   ns/row", LABELS[n]);
