@@ -3,6 +3,8 @@
 // giving a value its own copy of its text so that the host accepts a store.
 #include "host/host.h"
 
+#include <cstring>
+
 namespace {
 
 // A narrow copy holds the text, its NUL and one spare byte.
@@ -87,7 +89,11 @@ void CopyArrayRow(ExtenderContext *lpContext, WilValue *lpvvSource, const ArrayI
 
 // Replaces the value's text address with a copy in call memory of the given
 // mode; UTF-16 wins over narrow, and a value without text is left alone.
-// The host's text is neither changed nor released.
+// The host's text is neither changed nor released. A narrow text, the
+// common one, is measured and copied by the C library: lstrlenA and
+// lstrcpyA, which guard every access, cost twice the whole copy under
+// wine. A null text measures as empty and its copy stays null, as those
+// calls leave it, so that the store refuses it as before.
 void DedEzovaStringToLocal(ExtenderContext *lpContext, WilValue *lpvvValue, AllocMode nMode)
 {
     if (lpvvValue->fType & WV_UNICODE) {
@@ -98,9 +104,10 @@ void DedEzovaStringToLocal(ExtenderContext *lpContext, WilValue *lpvvValue, Allo
         lstrcpyW(static_cast<LPWSTR>(lpCopy), lpszText);
         lpvvValue->lpString = static_cast<LPSTR>(lpCopy);
     } else if (lpvvValue->fType & WV_STRING) {
-        const LONG nBytes = lstrlenA(lpvvValue->lpString) + NARROW_COPY_EXTRA;
-        void *lpCopy = Allocate(lpContext, nBytes, nMode);
+        LPCSTR lpszText = lpvvValue->lpString;
+        const std::size_t nLength = lpszText ? std::strlen(lpszText) : 0;
+        void *lpCopy = Allocate(lpContext, static_cast<LONG>(nLength) + NARROW_COPY_EXTRA, nMode);
         if (lpContext->nError != 0) return;
-        lpvvValue->lpString = lstrcpyA(static_cast<LPSTR>(lpCopy), lpvvValue->lpString);
+        lpvvValue->lpString = lpszText ? static_cast<LPSTR>(std::memcpy(lpCopy, lpszText, nLength + 1)) : nullptr;
     }
 }

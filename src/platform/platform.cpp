@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/faults.h"
 
@@ -14,6 +15,21 @@ namespace {
 // Each block carries its size ahead of the caller's area, on a boundary
 // that keeps the area aligned for any type.
 constexpr std::size_t BLOCK_HEADER = 16;
+
+// The sanitized builds hand out every block filled with this byte: the
+// system's GlobalAlloc clears nothing, and its reused memory holds what it
+// held, so a read of a field the extender never wrote shows in the tests'
+// outcomes instead of passing on a zero the C library happened to give.
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSERA_FILL_BLOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSERA_FILL_BLOCKS 1
+#endif
+#endif
+#ifdef TESSERA_FILL_BLOCKS
+constexpr unsigned char FRESH_BLOCK_BYTE = 0xA5;
+#endif
 
 long nAllocations;
 long nFailAt;
@@ -63,6 +79,9 @@ HGLOBAL GlobalAlloc(UINT, SIZE_T dwBytes)
     auto *lpBlock = static_cast<unsigned char *>(std::malloc(BLOCK_HEADER + dwBytes));
     if (!lpBlock) return nullptr;
     *reinterpret_cast<std::size_t *>(lpBlock) = dwBytes;
+#ifdef TESSERA_FILL_BLOCKS
+    std::memset(lpBlock + BLOCK_HEADER, FRESH_BLOCK_BYTE, dwBytes);
+#endif
     ++nLiveBlocks;
     nAllocatedBytes += dwBytes;
     nLiveBytes += dwBytes;

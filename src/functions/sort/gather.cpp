@@ -156,7 +156,7 @@ void AddTexts(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, LONG bCas
             if (!lpNext) return;
             nLeft = TEXT_BLOCK_SIZE;
         }
-        lstrcpyA(lpNext, szText);
+        std::memcpy(lpNext, szText, static_cast<std::size_t>(nLength) + 1);
         key.lpString = lpNext;
         key.uPrefix = TextPrefix(szText, bCaseBlind);
         lpNext += nLength + TEXT_SLACK;
@@ -177,8 +177,10 @@ void ArraySortGetKeys(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwF
         lpContext, llRows * static_cast<std::int64_t>(sizeof(SortKey)), ALLOC_CALL));
     if (!lpKeys) return;
     // The block was granted, so its record count fits a signed 32-bit count.
+    // It is not cleared: every field a later step reads is written first,
+    // dwRow for every row, fType for a usable key and each form with its
+    // flag; clearing would only touch every fresh page of it twice.
     const LONG nRows = static_cast<LONG>(llRows);
-    std::memset(static_cast<void *>(lpKeys), 0, static_cast<std::size_t>(nRows) * sizeof(SortKey));
     *lplpKeys = lpKeys;
 
     FormCounts counts = {0, 0, 0};
