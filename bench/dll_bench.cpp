@@ -322,8 +322,11 @@ private:
     std::vector<DWORD> order;
 };
 
-// Rounds of each library's floor and call in turn, until there have been
-// enough of them for long enough.
+// Rounds of each library's floor and call in turn, the libraries taking
+// turns at going first, until there have been enough of them for long
+// enough. The floor is the host's work alone, the same for every library,
+// so each library's call is set against the fastest floor of them all:
+// the two hosts' floors differ only by noise.
 Result Measure(std::vector<std::unique_ptr<Library>> &libraries, const Case &c, const Options &options)
 {
     std::vector<std::unique_ptr<Subject>> subjects;
@@ -334,15 +337,18 @@ Result Measure(std::vector<std::unique_ptr<Library>> &libraries, const Case &c, 
         lpSubject->Check();
     }
     Result result{c, std::vector<Figures>(subjects.size())};
+    double dFloor = std::numeric_limits<double>::infinity();
     double dElapsed = 0;
     for (int nRound = 0; nRound < options.nRounds || dElapsed < options.dMinSeconds; ++nRound)
-        for (std::size_t n = 0; n < subjects.size(); ++n) {
-            const double dFloor = subjects[n]->TimeFloor();
+        for (std::size_t k = 0; k < subjects.size(); ++k) {
+            const std::size_t n = (k + static_cast<std::size_t>(nRound)) % subjects.size();
+            const double dRoundFloor = subjects[n]->TimeFloor();
             const double dTotal = subjects[n]->TimeCall();
-            result.figures[n].dFloor = std::min(result.figures[n].dFloor, dFloor);
+            dFloor = std::min(dFloor, dRoundFloor);
             result.figures[n].dTotal = std::min(result.figures[n].dTotal, dTotal);
-            dElapsed += dFloor + dTotal;
+            dElapsed += dRoundFloor + dTotal;
         }
+    for (Figures &f : result.figures) f.dFloor = dFloor;
     return result;
 }
 
@@ -460,7 +466,7 @@ int Run(const Options &options)
         std::fprintf(stderr, "dll_bench: both paths load one library; give the second another file name\n");
         return 1;
     }
-    std::printf("%-24s", "benchmark");
+    std::printf("%-28s", "benchmark");
     for (std::size_t n = 0; n < libraries.size(); ++n) std::printf("  %s total/floor   ns/row", LABELS[n]);
     std::printf("\n");
     std::vector<Result> results;
@@ -469,10 +475,10 @@ int Run(const Options &options)
         try {
             results.push_back(Measure(libraries, c, options));
         } catch (const std::exception &e) {
-            std::printf("%-24s  FAILED: %s\n", c.sName.c_str(), e.what());
+            std::printf("%-28s  FAILED: %s\n", c.sName.c_str(), e.what());
             return 1;
         }
-        std::printf("%-24s", c.sName.c_str());
+        std::printf("%-28s", c.sName.c_str());
         for (const Figures &f : results.back().figures)
             std::printf("  %13.2f %8.1f", TotalOverFloor(f), f.dTotal * 1e9 / c.dwRows);
         std::printf("\n");

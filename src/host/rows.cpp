@@ -1,9 +1,8 @@
 // Walking the elements of one row, copying single elements between host
 // arrays, filling a destination row from a source row of another shape, and
 // giving a value its own copy of its text so that the host accepts a store.
+#include "convert/convert.h"
 #include "host/host.h"
-
-#include <cstring>
 
 namespace {
 
@@ -90,10 +89,11 @@ void CopyArrayRow(ExtenderContext *lpContext, WilValue *lpvvSource, const ArrayI
 // Replaces the value's text address with a copy in call memory of the given
 // mode; UTF-16 wins over narrow, and a value without text is left alone.
 // The host's text is neither changed nor released. A narrow text, the
-// common one, is measured and copied by the C library: lstrlenA and
-// lstrcpyA, which guard every access, cost twice the whole copy under
-// wine. A null text measures as empty and its copy stays null, as those
-// calls leave it, so that the store refuses it as before.
+// common one, is measured and copied by the extender's own walks: lstrlenA
+// and lstrcpyA guard every access and cost more than the copy itself under
+// wine, the C library's calls more than these walks for short texts
+// natively. A null text measures as empty and its copy stays null, as
+// those calls leave it, so that the store refuses it as before.
 void DedEzovaStringToLocal(ExtenderContext *lpContext, WilValue *lpvvValue, AllocMode nMode)
 {
     if (lpvvValue->fType & WV_UNICODE) {
@@ -105,9 +105,12 @@ void DedEzovaStringToLocal(ExtenderContext *lpContext, WilValue *lpvvValue, Allo
         lpvvValue->lpString = static_cast<LPSTR>(lpCopy);
     } else if (lpvvValue->fType & WV_STRING) {
         LPCSTR lpszText = lpvvValue->lpString;
-        const std::size_t nLength = lpszText ? std::strlen(lpszText) : 0;
-        void *lpCopy = Allocate(lpContext, static_cast<LONG>(nLength) + NARROW_COPY_EXTRA, nMode);
+        LONG nLength = 0;
+        if (lpszText)
+            while (lpszText[nLength]) ++nLength;
+        auto *lpszCopy = static_cast<LPSTR>(Allocate(lpContext, nLength + NARROW_COPY_EXTRA, nMode));
         if (lpContext->nError != 0) return;
-        lpvvValue->lpString = lpszText ? static_cast<LPSTR>(std::memcpy(lpCopy, lpszText, nLength + 1)) : nullptr;
+        if (lpszText) AppendToString(lpszCopy, lpszText);
+        lpvvValue->lpString = lpszText ? lpszCopy : nullptr;
     }
 }
