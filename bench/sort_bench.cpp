@@ -23,7 +23,9 @@
 
 #include "bench_host.h"
 #include "core/exports.h"
-#include "functions/sort/sort.h"
+#include "functions/sort/gather.h"
+#include "functions/sort/order.h"
+#include "functions/sort/quicksort.h"
 #include "host/host.h"
 #include "platform/faults.h"
 #include "refhost/refhost.h"
