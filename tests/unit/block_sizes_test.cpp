@@ -10,7 +10,7 @@
 #include "core/context.h"
 #include "core/exports.h"
 #include "functions/functions.h"
-#include "functions/sort/sort.h"
+#include "functions/sort/key.h"
 #include "support/context_test.h"
 #include "support/message_texts.h"
 

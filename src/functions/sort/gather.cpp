@@ -8,7 +8,7 @@
 
 #include "convert/convert.h"
 #include "convert/scan.h"
-#include "functions/sort/sort.h"
+#include "functions/sort/gather.h"
 #include "host/host.h"
 
 namespace {

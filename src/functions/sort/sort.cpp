@@ -2,7 +2,8 @@
 // are ordered by one key element each. Only the small key records move
 // while sorting; every row is copied once, straight into its final place.
 // Here: the call and the row copy, around gathering and sorting the keys.
-#include "functions/sort/sort.h"
+#include "functions/sort/gather.h"
+#include "functions/sort/quicksort.h"
 
 #include "core/messages.h"
 #include "functions/functions.h"

@@ -1,14 +1,14 @@
-// The choice of fast path: each order the classifier proves total has one
-// arrangement only, reached by whichever sort is fastest for it (the radix
-// sort for many keys, numbers by value and texts by their abbreviations,
-// with the spare block taken here; an introsort for few); an order that
-// may be cyclic keeps QuickSort.
+// The sorts of a proven order: each order the classifier proves total has
+// one arrangement only, reached by whichever sort is fastest for it (the
+// radix sort for many keys, numbers by value and texts by their
+// abbreviations, with the spare block taken here; an introsort for few).
+#include "functions/sort/proven.h"
+
 #include <algorithm>
 #include <cstdint>
 
 #include "functions/sort/before.h"
 #include "functions/sort/radix.h"
-#include "functions/sort/sort.h"
 
 namespace {
 
@@ -28,13 +28,6 @@ bool PlaceOrderedKeys(SortKey *lpKeys, LONG nKeys, Before before)
     std::reverse(lpKeys, lpKeys + nKeys);
     return true;
 }
-
-// Numbers and words sort beside the texts made for their numbers, some
-// twelve bytes each, which already take a tenth or more of the key block:
-// their spare block is a twentieth of it. With a spare block of some 4096
-// keys or more, the first split in place of a million keys already leaves
-// runs that fit it, so the smaller block costs little time.
-constexpr DWORD RADIX_GROUPED_SPARE_SHARE = 20;
 
 // The spare block of a radix sort of dwKeys keys: the key block's size
 // over dwShare, or all of it for a small block. Its size in *lpdwSpare;
@@ -151,13 +144,16 @@ struct WordsFirstSorter {
 
 }  // namespace
 
-// Only a total order may be handed to std::sort: with a cyclic one its
-// unguarded scans could leave the block. ORDER_MAY_BE_CYCLIC keeps the
-// quicksort's steps, which are then part of the result.
+// Only a total order may be handed here: with a cyclic one the unguarded
+// scans of std::sort could leave the block. A cyclic order keeps the
+// QuickSort's steps, which are then part of the result, and its caller
+// never passes one on.
 void SortByProvenOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, KeyOrder order,
                        LONG bCaseBlind)
 {
-    switch (order) {  // GCOVR_EXCL_BR_LINE: each KeyOrder has its case, so none passes them all
+    switch (order) {  // GCOVR_EXCL_BR_LINE: each total KeyOrder has its case, and the cyclic one never comes
+    case ORDER_MAY_BE_CYCLIC:
+        break;
     case ORDER_INTEGER:
         SortOneOrder<IntegerBefore, RadixSortIntegers>(lpContext, lpKeys, nKeys);
         break;
@@ -173,15 +169,5 @@ void SortByProvenOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, 
     case ORDER_WORDS_FIRST:
         SortInCaseMode<WordsFirstSorter>(lpContext, lpKeys, nKeys, bCaseBlind);
         break;
-    case ORDER_MAY_BE_CYCLIC:
-        QuickSort(lpKeys, 0, nKeys - 1, bCaseBlind);
-        break;
     }
 }
-
-void ClassifyAndSortKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
-{
-    if (nKeys < 2) return;
-    SortByProvenOrder(lpContext, lpKeys, nKeys, ClassifyKeys(lpKeys, nKeys, bCaseBlind), bCaseBlind);
-}
-
