@@ -179,7 +179,7 @@ void ArraySortGetKeys(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwF
     // The block was granted, so its record count fits a signed 32-bit count.
     // It is not cleared: every field a later step reads is written first,
     // dwRow for every row, fType for a usable key and each form with its
-    // flag; clearing would only touch every fresh page of it twice.
+    // flag, so clearing would be a pass over the whole block for nothing.
     const LONG nRows = static_cast<LONG>(llRows);
     *lplpKeys = lpKeys;
 
