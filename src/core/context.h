@@ -44,6 +44,13 @@ void *Allocate(ExtenderContext *lpContext, LONG nSize, AllocMode nMode);
 // a signed 32-bit request cannot hold fails like a lack of memory (913,
 // kind -3) instead of wrapping round to a small block that is then overrun.
 void *AllocateCounted(ExtenderContext *lpContext, std::int64_t llSize, AllocMode nMode);
+// Makes the pages of a block present by writing a byte of each. A large
+// block comes as fresh pages that fault on their first write; a block that
+// will be written through is faulted in faster by this one tight walk than
+// by the same faults taken one by one among the host requests that fill it
+// (a sort of 10^5 integers under wine: 3-8% of the call). A block written
+// only in part is better left alone: its untouched pages cost nothing.
+void TouchPages(void *lpBlock, SIZE_T nBytes);
 void Free(void *lpBlock);
 void FreeMemChain(ExtenderContext *lpContext);
 void FreeWorkSpace(ExtenderContext *lpContext);

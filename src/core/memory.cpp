@@ -18,21 +18,8 @@ static_assert(sizeof(void *) <= CALL_BLOCK_AREA_OFFSET, "the link fits before th
 // Windows and Linux.
 constexpr SIZE_T PAGE_BYTES = 4096;
 
-// Takes a fixed, uncleared block from the system allocator, with its pages
-// made present. A large block comes as fresh pages, each faulting on its
-// first write; faulted in one tight walk here, they cost less than the
-// same faults taken one by one among the host requests that fill the
-// block (a sort of 10^5 integers under wine: 3-8% of the call). The walk
-// writes one byte a page and reads none, since a read first would fault
-// twice: once for the shared page of zeros, once for the write.
-void *TakeBlock(SIZE_T nBytes)
-{
-    void *lpBlock = GlobalAlloc(GMEM_FIXED, nBytes);
-    if (!lpBlock) return nullptr;
-    volatile char *lpb = static_cast<char *>(lpBlock);
-    for (SIZE_T n = 0; n < nBytes; n += PAGE_BYTES) lpb[n] = 0;
-    return lpBlock;
-}
+// Takes a fixed, uncleared block from the system allocator.
+void *TakeBlock(SIZE_T nBytes) { return GlobalAlloc(GMEM_FIXED, nBytes); }
 
 // Marks the call as out of memory. A failed work-space request leaves no
 // work space, whether its block or only its size was refused.
@@ -79,6 +66,14 @@ void *AllocateCounted(ExtenderContext *lpContext, std::int64_t llSize, AllocMode
 {
     if (llSize < 0 || llSize > INT32_MAX) return FailAllocation(lpContext, nMode);
     return Allocate(lpContext, static_cast<LONG>(llSize), nMode);
+}
+
+// One write a page and no read, since a read first would fault twice:
+// once for the shared page of zeros, once for the write.
+void TouchPages(void *lpBlock, SIZE_T nBytes)
+{
+    volatile char *lpb = static_cast<char *>(lpBlock);
+    for (SIZE_T n = 0; n < nBytes; n += PAGE_BYTES) lpb[n] = 0;
 }
 
 // A failed release is not reported: there is nobody to tell.

@@ -179,8 +179,9 @@ void ArraySortGetKeys(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwF
     // The block was granted, so its record count fits a signed 32-bit count.
     // It is not cleared: every field a later step reads is written first,
     // dwRow for every row, fType for a usable key and each form with its
-    // flag, so clearing would be a pass over the whole block for nothing.
+    // flag. Every record is written, so its pages are made present first.
     const LONG nRows = static_cast<LONG>(llRows);
+    TouchPages(lpKeys, static_cast<SIZE_T>(nRows) * sizeof(SortKey));
     *lplpKeys = lpKeys;
 
     FormCounts counts = {0, 0, 0};
