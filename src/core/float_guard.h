@@ -9,9 +9,9 @@
 // sticky flags included, before the next call into the host and before the
 // entry returns. Between a call into the host and the next floating-point
 // work nothing is read or loaded: code without floating-point instructions
-// runs alike in any modes. scripts/check-float-code keeps the list of the
-// functions that hold such instructions, each with the test that runs it in
-// other modes.
+// runs alike in any modes: src/float_code.list names the functions that
+// hold such instructions, each with the test that runs it in other modes,
+// and scripts/check-float-code holds every build to that list.
 #pragma once
 
 #include <xmmintrin.h>

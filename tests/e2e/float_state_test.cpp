@@ -285,6 +285,36 @@ TEST_P(FloatStateTest, NumbersAmongWordsSortAsInTheExtendersModes)
     EXPECT_EQ(host.FloatStateChecks().nMismatches, 0) << "first found " << host.FloatStateChecks().firstMismatch;
 }
 
+// A search compares doubles as the extender's modes do, in any host: two
+// zeros are equal, a subnormal is not zero, a NaN finds nothing. A host
+// that treats subnormals as zero must not find 1e-310 where 0 is sought.
+TEST_P(FloatStateTest, ALocateFindsDoublesAsInTheExtendersModes)
+{
+    struct LiteralLocate {
+        const char *lpszName;
+        Nested column;
+        Value sought;
+        LONG nRow;
+    };
+    const LiteralLocate literals[] = {
+        {"ZeroNotASubnormal", {1e-310, 5e-324, -0.0}, Value(0.0), 2},
+        {"SubnormalNotZero", {0.0, 1e-310, 5e-324}, Value(5e-324), 2},
+        {"NaNFindsNothing", {NAN_VALUE, 1.0, "nan"}, Value(NAN_VALUE), -1},
+        {"InfinityItself", {-INF, 1.7976931348623157e308, INF}, Value(INF), 2},
+    };
+    Host host;
+    host.RunCallsIn(GetParam().state);
+    ASSERT_NE(host.Initialize(harness::Extender()), -1);
+    for (const LiteralLocate &c : literals) {
+        SCOPED_TRACE(c.lpszName);
+        const Outcome out = host.Call(FN_LOCATE, host.MakeArray(c.column), c.sought);
+        ASSERT_TRUE(out.Succeeded()) << out.Message();
+        EXPECT_EQ(out.value, Value(c.nRow));
+    }
+    EXPECT_EQ(host.Terminate(), 1);
+    EXPECT_EQ(host.FloatStateChecks().nMismatches, 0) << "first found " << host.FloatStateChecks().firstMismatch;
+}
+
 // The sticky flags are the host's record of what its own code raised: a
 // host finds, in each callback and after each return, the flags it entered
 // with and those its code raised since, none of the extender's (a list of
