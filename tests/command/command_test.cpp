@@ -101,7 +101,7 @@ const RunCase FunctionCases[] = {
     {"ArrayToList", {"-e",
      "a = ['a', 5, 'c']; ArrayToList(a); ArrayToList(a, ','); ArrayToList(a, '', 0, 1)\n"
      "ArrayToList([[1, 'x'], [2, 'y']], '-', 1)"},
-     "a\t5\tc\na,5,c\n5c\nx-y\n", "", EXIT_DONE},
+     "a\\t5\\tc\na,5,c\n5c\nx-y\n", "", EXIT_DONE},
     {"ArrayItemLocate", {"-e",
      "a = [[1, 'x'], [5, 'ABC'], [5, 'y']]\n"
      "ArrayItemLocate(a, 5); ArrayItemLocate(a, '5'); ArrayItemLocate(a, 5, 0, 2)\n"

@@ -2,6 +2,7 @@
 #include "system.h"
 
 #include <csignal>
+#include <filesystem>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -10,12 +11,12 @@
 #include <shellapi.h>
 
 #include <cstdio>
+
+#include "refhost/wide.h"
 #else
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <filesystem>
 #endif
 
 namespace tessera {
@@ -24,6 +25,9 @@ namespace tessera {
 // end input at a terminal.
 #ifdef _WIN32
 constexpr char szDefaultLibrary[] = "tessera.dll";
+// The longest path a wide Win32 call takes, in UTF-16 units with its NUL,
+// far past MAX_PATH: a program may lie deep in a user's folders.
+constexpr DWORD MAX_WIDE_PATH = 32768;
 const char szEndOfInput[] = "Ctrl-Z, Enter (Ctrl-D, Enter at a wine console)";
 #else
 constexpr char szDefaultLibrary[] = "libtessera.so";
@@ -51,28 +55,18 @@ void ClearInterrupt() { bInterrupted = 0; }
 
 #ifdef _WIN32
 
-namespace {
-
-// One UTF-16 argument as UTF-8 bytes.
-std::string Utf8(const wchar_t *lpszWide)
-{
-    int nBytes = WideCharToMultiByte(CP_UTF8, 0, lpszWide, -1, nullptr, 0, nullptr, nullptr);
-    if (nBytes <= 0) throw std::runtime_error("an argument is not valid UTF-16");
-    std::string s(static_cast<std::size_t>(nBytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, lpszWide, -1, s.data(), nBytes, nullptr, nullptr);
-    s.pop_back();  // the converted NUL
-    return s;
-}
-
-}  // namespace
-
 std::vector<std::string> CommandArguments(int, char **)
 {
     int nArgs = 0;
     LPWSTR *lplpszArgs = CommandLineToArgvW(GetCommandLineW(), &nArgs);
     if (!lplpszArgs) throw std::runtime_error("cannot read the command line");
     std::vector<std::string> args;
-    for (int n = 0; n < nArgs; ++n) args.push_back(Utf8(lplpszArgs[n]));
+    try {
+        for (int n = 0; n < nArgs; ++n) args.push_back(refhost::Utf8FromWide(lplpszArgs[n]));
+    } catch (...) {
+        LocalFree(lplpszArgs);
+        throw;
+    }
     LocalFree(lplpszArgs);
     return args;
 }
@@ -80,6 +74,14 @@ std::vector<std::string> CommandArguments(int, char **)
 bool InputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
 void FailWritesToClosedPipes() {}
+
+bool IsDirectory(const std::string &sPath)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(refhost::WideFromUtf8(sPath), ec);
+}
+
+std::FILE *OpenForReading(const std::string &sPath) { return _wfopen(refhost::WideFromUtf8(sPath).c_str(), L"rb"); }
 
 // NUL, CON and the other device names open with any extension.
 bool IsDevice(std::FILE *lpFile)
@@ -100,15 +102,15 @@ void UseBinaryStreams()
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
-// A program path too long to read leaves the name alone, which the system
-// then looks for in its DLL search order.
+// A program path that cannot be read leaves the name alone, which the
+// system then looks for in its DLL search order.
 std::string DefaultLibrary()
 {
-    char szProgram[MAX_PATH];
-    DWORD dwLength = GetModuleFileNameA(nullptr, szProgram, MAX_PATH);
-    if (dwLength == 0 || dwLength >= MAX_PATH) return szDefaultLibrary;
-    std::string sDirectory(szProgram, dwLength);
-    return sDirectory.substr(0, sDirectory.find_last_of("\\/") + 1) + szDefaultLibrary;
+    std::wstring sProgram(MAX_WIDE_PATH, L'\0');
+    const DWORD dwLength = GetModuleFileNameW(nullptr, sProgram.data(), MAX_WIDE_PATH);
+    if (dwLength == 0 || dwLength >= MAX_WIDE_PATH) return szDefaultLibrary;
+    sProgram.resize(sProgram.find_last_of(L"\\/", dwLength) + 1);
+    return refhost::Utf8FromWide(sProgram) + szDefaultLibrary;
 }
 
 // Both loads take the same module; the second only adds a reference, which
@@ -129,6 +131,14 @@ std::vector<std::string> CommandArguments(int argc, char **argv) { return {argv,
 bool InputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 
 void FailWritesToClosedPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+bool IsDirectory(const std::string &sPath)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(sPath, ec);
+}
+
+std::FILE *OpenForReading(const std::string &sPath) { return std::fopen(sPath.c_str(), "rb"); }
 
 // A named pipe or a process substitution (/dev/fd/N) is a script; a
 // character device such as /dev/null is not, as on Win32.

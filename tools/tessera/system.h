@@ -29,6 +29,13 @@ void UseBinaryStreams();
 // on the signal (Win32 has no such signal).
 void FailWritesToClosedPipes();
 
+// Whether the UTF-8 path names a directory.
+bool IsDirectory(const std::string &sPath);
+
+// Opens the file of the UTF-8 path for reading bytes, as fopen does: on
+// Win32 by its wide name, so that any name opens, whatever the code page.
+std::FILE *OpenForReading(const std::string &sPath);
+
 // Whether an open script file is a device rather than a file or a pipe.
 bool IsDevice(std::FILE *lpFile);
 
@@ -50,13 +57,13 @@ bool Interrupted();
 void ClearInterrupt();
 
 // The extender library in the program's own directory: libtessera.so
-// natively, tessera.dll on Win32.
+// natively, tessera.dll on Win32; a UTF-8 path.
 std::string DefaultLibrary();
 
 // Loads the library and resolves both exports as a host does. On Win32 the
 // host may take them by name or by ordinal, so both ways must give the same
 // addresses. Throws std::runtime_error when they do not, or when the
-// library or an export is missing.
+// library or an export is missing. The path is UTF-8 on both systems.
 refhost::ExtenderModule LoadExtender(const std::string &sPath);
 
 }  // namespace tessera
