@@ -21,6 +21,7 @@ namespace {
 
 using tessera::EXIT_DONE;
 using tessera::EXIT_ENVIRONMENT;
+using tessera::Input;
 using tessera::Printable;
 using tessera::ScriptError;
 using tessera::Session;
@@ -135,24 +136,6 @@ CommandLine ParseCommandLine(int argc, char **argv)
     return line;
 }
 
-enum class Input { Line, Interrupted, End };
-
-// One line from the terminal; Ctrl-C drops what was typed of it. The caller
-// clears the interrupt before it shows the prompt, so that a Ctrl-C pressed
-// once the prompt is up counts even when it comes before the read waits.
-Input ReadLine(std::string *lpsLine)
-{
-    tessera::CatchInterrupts(true);
-    const bool bRead = !tessera::Interrupted() && static_cast<bool>(std::getline(std::cin, *lpsLine));
-    tessera::CatchInterrupts(false);
-    if (tessera::Interrupted()) {
-        std::cin.clear();
-        std::clearerr(stdin);
-        return Input::Interrupted;
-    }
-    return bRead ? Input::Line : Input::End;
-}
-
 // A line of nothing but an end-of-input key, for a console that passes the
 // key on as a character instead of ending the input (a wine console passes
 // Ctrl-D, and swallows Ctrl-Z).
@@ -201,19 +184,20 @@ int RunPrompt(Session &session)
               << session.Functions().All().size()
               << " functions (tessera --functions lists them). End with "
               << tessera::szEndOfInput << ".\n";
-    tessera::CatchInterrupts(false);
+    tessera::CatchInterrupts();
     std::string sSource;
     std::string sLine;
     for (;;) {
         tessera::ClearInterrupt();
         std::cout << (sSource.empty() ? szPrompt : szContinue) << std::flush;
-        Input input = ReadLine(&sLine);
-        if (input == Input::End || (input == Input::Line && IsEndOfInputLine(sLine))) break;
+        const Input input = tessera::ReadTerminalLine(&sLine, szPrompt);
         if (input == Input::Interrupted) {
             std::cout << '\n';
             sSource.clear();
             continue;
         }
+        if (input == Input::LineAfterInterrupt) sSource.clear();
+        if (input == Input::End || IsEndOfInputLine(sLine)) break;
         sSource += sLine;
         bool bIncomplete = false;
         tessera::Guarded(std::cerr, [&] { return RunLine(session, sSource, &bIncomplete); });
@@ -309,11 +293,12 @@ int Main(int argc, char **argv)
     } else if (!line.bFunctions && (line.sFile || !tessera::InputIsTerminal())) {
         sName = line.sFile.value_or("-");
         std::string sReason;
-        if (!ReadScript(sName, &sSource, &sReason)) {
+        const bool bRead = ReadScript(sName, &sSource, &sReason);
+        if (sName == "-") sName = "stdin";
+        if (!bRead) {
             std::cerr << "tessera: cannot read " << Printable(sName) << ": " << sReason << '\n';
             return EXIT_ENVIRONMENT;
         }
-        if (sName == "-") sName = "stdin";
     } else {
         bPrompt = !line.bFunctions;
     }
