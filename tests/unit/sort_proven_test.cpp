@@ -275,17 +275,16 @@ LONG Scattered(DWORD r) { return static_cast<LONG>((r * 7919) % 613); }
 
 // Texts on a stem of 8 kilobytes tie in every abbreviation the radix sort
 // makes of them, so each abbreviation made further on nests the sort's
-// frames (a kilobyte of bucket ends among them) once more, until the level
-// limit leaves the run to comparison. Without the limit the sort would nest
-// a level per 8 bytes of the stem, over a thousand deep, and need more than
-// a megabyte of stack. The thread gets 128 KB: the deepest sort the limit
-// allows, 44 splits in place of a kilobyte each beside the last split's own
-// counting (some 10 KB), fits it twice over. No spare block, so that every
-// run is split in place.
+// frames once more, until the level limit leaves the run to comparison.
+// Without the limit the sort would nest a level per 8 bytes of the stem,
+// over a thousand deep. The thread gets 64 KB, as the QuickSort's depth
+// test does: with the limit these texts sort in it, without it they
+// overflow it, in the optimized, sanitized and Win32 builds alike. No
+// spare block, so that every run is split in place.
 TEST_F(FastSortTest, RadixSortsTextsOnALongSharedStemOnASmallStack)
 {
     constexpr DWORD KEYS = 300;
-    constexpr size_t STACK_BYTES = 128 * 1024;
+    constexpr size_t STACK_BYTES = 64 * 1024;
     const std::string stem(8 * 1024, 's');
     const char *const lpszParts[] = {"a", "A", "b", "\xE9", "\xC9", ""};
     std::vector<SortKey> texts;
