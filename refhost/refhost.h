@@ -69,7 +69,8 @@ public:
                               Across<WILExtenderQueryFn>(lpfnQuery));
     }
     // Loads a library and resolves both exports by name (dlopen natively,
-    // LoadLibraryA on Win32, where the names are the decorated ones).
+    // LoadLibraryW of the UTF-8 path on Win32, where the names are the
+    // decorated ones).
     // Throws std::runtime_error when the library or an export is missing.
     static ExtenderModule Load(const std::string &sPath);
 #ifdef _WIN32
