@@ -1,28 +1,8 @@
-// The order of sort keys and its proof: Key1GreaterThanKey2, which compares
-// two keys by the richest form they share, and ClassifyKeys, which proves
-// from the keys' forms where that order is total.
+// The proof of the order of sort keys: ClassifyKeys, which proves from the
+// keys' forms where Key1GreaterThanKey2's order is total.
 #include "functions/sort/order.h"
 
 #include "convert/convert.h"
-
-// The form is chosen per pair: the richest one both keys share. A NaN is
-// unordered against everything and so falls to the row. Texts compare by
-// their abbreviations first, which the gathering made in this case mode.
-LONG Key1GreaterThanKey2(const SortKey *lpKey1, const SortKey *lpKey2, LONG bCaseBlind)
-{
-    const DWORD dwCommon = lpKey1->fType & lpKey2->fType;
-    if (dwCommon & WV_INT) {
-        if (lpKey1->lValue != lpKey2->lValue) return lpKey1->lValue > lpKey2->lValue;
-    } else if (dwCommon & WV_FLOAT) {
-        if (lpKey1->dValue > lpKey2->dValue) return 1;
-        if (lpKey1->dValue < lpKey2->dValue) return 0;
-    } else {
-        const LONG nOrder = bCaseBlind ? CompareTextKeys<true>(*lpKey1, *lpKey2)
-                                       : CompareTextKeys<false>(*lpKey1, *lpKey2);
-        if (nOrder != 0) return nOrder > 0;
-    }
-    return lpKey1->dwRow > lpKey2->dwRow;
-}
 
 namespace {
 

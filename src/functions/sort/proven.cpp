@@ -126,7 +126,13 @@ void SortNumbersAndWords(const SpareSource &source, SortKey *lpKeys, LONG nKeys)
     SortKey *lpNumbers = bNumbersFirst ? lpKeys : lpSecond;
     SortKey *lpWords = bNumbersFirst ? lpSecond : lpKeys;
     const LONG nNumbers = bNumbersFirst ? nFirst : nKeys - nFirst;
-    SortBlock<FloatBefore, RadixSortFloats>(lpNumbers, nNumbers, spare);
+    // Numbers of a total order have integer forms equal to their doubles,
+    // so numbers that all have one order as their integers do; the radix
+    // sort of 32-bit integers needs fewer passes than that of doubles.
+    if (std::all_of(lpNumbers, lpNumbers + nNumbers, [](const SortKey &key) { return (key.fType & WV_INT) != 0; }))
+        SortBlock<IntegerBefore, RadixSortIntegers>(lpNumbers, nNumbers, spare);
+    else
+        SortBlock<FloatBefore, RadixSortFloats>(lpNumbers, nNumbers, spare);
     SortBlock<TextBefore<bFold>, RadixSortTextsAs<bFold>>(lpWords, nKeys - nNumbers, spare);
 }
 
