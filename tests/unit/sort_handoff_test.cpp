@@ -1,24 +1,21 @@
-// The QuickSort's hand-off on columns that may be cyclic: the class of
-// integers of one length among words, which sorts as texts, and the spare
-// block the hand-offs sort through. Wherever they act, the arrangement
-// must be the one the plain middle-pivot QuickSort's steps give.
+// The QuickSort's hand-off on columns that may be cyclic (quicksort.cpp):
+// subranges of a proven order, integers of one length among words among
+// them, sorted through the one spare block the QuickSort takes. Wherever
+// the hand-off acts, the arrangement must be the one the plain
+// middle-pivot QuickSort's steps give.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <deque>
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "convert/convert.h"
 #include "functions/functions.h"
-#include "functions/sort/gather.h"
 #include "functions/sort/order.h"
-#include "functions/sort/proven.h"
 #include "functions/sort/quicksort.h"
 #include "refhost/refhost.h"
-#include "support/context_test.h"
+#include "support/sort_keys.h"
 #ifndef _WIN32
 #include "platform/faults.h"
 #endif
@@ -26,193 +23,6 @@
 namespace {
 
 using refhost::Value;
-
-// Keys as the gathering leaves them, texts abbreviated for one case mode;
-// the texts live as long as the factory.
-class KeyFactory {
-public:
-    explicit KeyFactory(LONG bCaseBlind) : bCaseBlind(bCaseBlind) {}
-
-    // An integer element after the gathering: its double and its text too.
-    SortKey Number(DWORD dwRow, LONG l) { return Forms(Text(dwRow, std::to_string(l)), l, l); }
-    // A text the host gave with the integer form l and the double d.
-    SortKey Parsed(DWORD dwRow, const std::string &s, LONG l, double d) { return Forms(Text(dwRow, s), l, d); }
-    // A text that read as a double only.
-    SortKey Floating(DWORD dwRow, const std::string &s, double d)
-    {
-        SortKey k = Text(dwRow, s);
-        k.fType |= WV_FLOAT;
-        k.dValue = d;
-        return k;
-    }
-    SortKey Text(DWORD dwRow, const std::string &s)
-    {
-        texts.push_back(s);
-        SortKey k{};
-        k.dwRow = dwRow;
-        k.fType = WV_STRING;
-        k.lpString = texts.back().data();
-        k.uPrefix = TextPrefix(k.lpString, bCaseBlind);
-        return k;
-    }
-    // An integer with no text, as an all-integer column keeps it.
-    static SortKey Bare(DWORD dwRow, LONG l)
-    {
-        SortKey k{};
-        k.dwRow = dwRow;
-        k.fType = WV_INT;
-        k.lValue = l;
-        return k;
-    }
-
-private:
-    static SortKey Forms(SortKey k, LONG l, double d)
-    {
-        k.fType |= WV_INT | WV_FLOAT;
-        k.lValue = l;
-        k.dValue = d;
-        return k;
-    }
-
-    LONG bCaseBlind;
-    std::deque<std::string> texts;
-};
-
-// The middle-pivot QuickSort in its plain form, with no hand-off: the
-// arrangement every sort of the column must reproduce.
-void PlainQuickSort(SortKey *lpKeys, LONG lo, LONG hi, LONG bCaseBlind)
-{
-    if (hi <= lo) return;
-    const SortKey pivot = lpKeys[(lo + hi) / 2];
-    LONG i = lo, j = hi;
-    while (i <= j) {
-        while (i < hi && Key1GreaterThanKey2(&pivot, &lpKeys[i], bCaseBlind)) ++i;
-        while (j > lo && Key1GreaterThanKey2(&lpKeys[j], &pivot, bCaseBlind)) --j;
-        if (i <= j) std::swap(lpKeys[i++], lpKeys[j--]);
-    }
-    if (lo < j) PlainQuickSort(lpKeys, lo, j, bCaseBlind);
-    if (i < hi) PlainQuickSort(lpKeys, i, hi, bCaseBlind);
-}
-
-// Records are moved whole: every field must travel with its row.
-bool SameRecords(const SortKey *lpA, const SortKey *lpB, LONG nKeys)
-{
-    for (LONG n = 0; n < nKeys; ++n)
-        if (lpA[n].dwRow != lpB[n].dwRow || lpA[n].fType != lpB[n].fType || lpA[n].lValue != lpB[n].lValue ||
-            std::memcmp(&lpA[n].dValue, &lpB[n].dValue, sizeof(double)) != 0 ||
-            lpA[n].lpString != lpB[n].lpString || lpA[n].uPrefix != lpB[n].uPrefix)
-            return false;
-    return true;
-}
-
-using SortHandOffTest = ContextTest;
-
-// ---------------------------------------------------------------------------
-// Integers of one length among words: claimed only where every integer's
-// text is exactly its value's digits and all have one length.
-
-TEST_F(SortHandOffTest, ClaimsIntegersOfOneLengthAmongWordsOnlyWhereTheirTextsAreTheirDigits)
-{
-    struct Case {
-        const char *lpszWhat;
-        std::function<std::vector<SortKey>(KeyFactory &)> keys;
-        KeyOrder order;
-    };
-    // The words '' and 'zz' stand on both sides of every number's text and
-    // '25kg' among them, so numbers and words never form two blocks.
-    const auto among = [](KeyFactory &f, std::vector<SortKey> keys) {
-        for (const char *lpsz : {"", "25kg", "zz"}) keys.push_back(f.Text(static_cast<DWORD>(keys.size()), lpsz));
-        return keys;
-    };
-    const Case cases[] = {
-        {"four-digit integers", [&](KeyFactory &f) { return among(f, {f.Number(10, 2500), f.Number(11, 1000)}); },
-         ORDER_DIGITS_AND_WORDS},
-        {"single digits, zero among them",
-         [&](KeyFactory &f) { return among(f, {f.Number(10, 0), f.Number(11, 9), f.Number(12, 0)}); },
-         ORDER_DIGITS_AND_WORDS},
-        {"ten digits, read past the abbreviation",
-         [&](KeyFactory &f) { return among(f, {f.Number(10, 2147483647), f.Number(11, 1000000000)}); },
-         ORDER_DIGITS_AND_WORDS},
-        {"a host's text of the integer's digits",
-         [&](KeyFactory &f) { return among(f, {f.Parsed(10, "12", 12, 12), f.Number(11, 34)}); },
-         ORDER_DIGITS_AND_WORDS},
-        {"a double that is not the integer never decides",
-         [&](KeyFactory &f) { return among(f, {f.Parsed(10, "12", 12, 99.5), f.Number(11, 34)}); },
-         ORDER_DIGITS_AND_WORDS},
-        {"two lengths", [&](KeyFactory &f) { return among(f, {f.Number(10, 9), f.Number(11, 10)}); },
-         ORDER_MAY_BE_CYCLIC},
-        {"negative integers", [&](KeyFactory &f) { return among(f, {f.Number(10, -12), f.Number(11, -34)}); },
-         ORDER_MAY_BE_CYCLIC},
-        {"a leading zero", [&](KeyFactory &f) { return among(f, {f.Parsed(10, "05", 5, 5), f.Number(11, 12)}); },
-         ORDER_MAY_BE_CYCLIC},
-        {"a plus sign", [&](KeyFactory &f) { return among(f, {f.Parsed(10, "+12", 12, 12), f.Number(11, 345)}); },
-         ORDER_MAY_BE_CYCLIC},
-        {"a leading blank",
-         [&](KeyFactory &f) { return among(f, {f.Parsed(10, " 12", 12, 12), f.Number(11, 345)}); },
-         ORDER_MAY_BE_CYCLIC},
-        {"a trailing blank",
-         [&](KeyFactory &f) { return among(f, {f.Parsed(10, "12 ", 12, 12), f.Number(11, 345)}); },
-         ORDER_MAY_BE_CYCLIC},
-        {"a text that is another integer's digits",
-         [&](KeyFactory &f) { return among(f, {f.Parsed(10, "21", 12, 12), f.Number(11, 34)}); },
-         ORDER_MAY_BE_CYCLIC},
-        {"eight digits and more text past the abbreviation",
-         [&](KeyFactory &f) {
-             return among(f, {f.Parsed(10, "12345678x", 12345678, 0), f.Number(11, 87654321)});
-         },
-         ORDER_MAY_BE_CYCLIC},
-        {"a tenth digit that is not the integer's",
-         [&](KeyFactory &f) {
-             return among(f, {f.Parsed(10, "2147483640", 2147483647, 0), f.Number(11, 1000000000)});
-         },
-         ORDER_MAY_BE_CYCLIC},
-        {"a double among them",
-         [&](KeyFactory &f) { return among(f, {f.Number(10, 12), f.Number(11, 34), f.Floating(12, "15", 15)}); },
-         ORDER_MAY_BE_CYCLIC},
-        {"an integer with no text",
-         [&](KeyFactory &f) { return among(f, {f.Number(10, 12), f.Number(11, 34), KeyFactory::Bare(12, 56)}); },
-         ORDER_MAY_BE_CYCLIC},
-        // The cheaper classes come first where they also hold.
-        {"one integer among words", [&](KeyFactory &f) { return among(f, {f.Number(10, 12)}); }, ORDER_TEXT},
-        {"integers alone", [](KeyFactory &f) { return std::vector<SortKey>{f.Number(0, 12), f.Number(1, 34)}; },
-         ORDER_INTEGER},
-        {"words after the integers' texts",
-         [](KeyFactory &f) { return std::vector<SortKey>{f.Number(0, 12), f.Number(1, 34), f.Text(2, "kg")}; },
-         ORDER_NUMBERS_FIRST},
-    };
-    for (const Case &c : cases) {
-        for (LONG bCaseBlind : {0, 1}) {
-            KeyFactory factory(bCaseBlind);
-            const std::vector<SortKey> keys = c.keys(factory);
-            EXPECT_EQ(ClassifyKeys(keys.data(), static_cast<LONG>(keys.size()), bCaseBlind), c.order)
-                << c.lpszWhat << (bCaseBlind ? ", case-blind" : "");
-        }
-    }
-}
-
-// Every arrangement of integers of one length among words, some of them
-// equal to an integer's text or a prefix of one, in both case modes: the
-// class holds for each, and its sort gives the steps' arrangement.
-TEST_F(SortHandOffTest, IntegersOfOneLengthAmongWordsSortAsTheStepsOnEveryArrangement)
-{
-    for (LONG bCaseBlind : {0, 1}) {
-        KeyFactory f(bCaseBlind);
-        std::vector<SortKey> keys = {f.Number(0, 42), f.Text(1, "42"), f.Number(2, 17), f.Text(3, "4"),
-                                     f.Number(4, 42), f.Text(5, "N/A"), f.Text(6, "n/a")};
-        std::vector<int> order = {0, 1, 2, 3, 4, 5, 6};
-        do {
-            std::vector<SortKey> column;
-            for (int n : order) column.push_back(keys[n]);
-            const LONG nKeys = static_cast<LONG>(column.size());
-            ASSERT_EQ(ClassifyKeys(column.data(), nKeys, bCaseBlind), ORDER_DIGITS_AND_WORDS);
-            std::vector<SortKey> expected = column;
-            PlainQuickSort(expected.data(), 0, nKeys - 1, bCaseBlind);
-            ClassifyAndSortKeys(Context(), column.data(), nKeys, bCaseBlind);
-            ASSERT_EQ(Context()->nError, 0);
-            ASSERT_TRUE(SameRecords(column.data(), expected.data(), nKeys)) << (bCaseBlind ? "case-blind" : "");
-        } while (std::next_permutation(order.begin(), order.end()));
-    }
-}
 
 // ---------------------------------------------------------------------------
 // Gathered columns of every kind, sorted the extender's way and by the
@@ -302,7 +112,7 @@ const ColumnKind COLUMN_KINDS[] = {
      }},
 };
 
-class GatheredColumnTest : public ContextTest {
+class GatheredColumnTest : public SortKeysTest {
 protected:
     // The array of the column's cells in column 0 and each row's number
     // in column 1.
@@ -333,24 +143,15 @@ TEST_F(GatheredColumnTest, EveryKindAndSizeGivesThePlainStepsArrangement)
         for (DWORD dwRows : COLUMN_SIZES) {
             for (LONG nRange : {static_cast<LONG>(dwRows / 8 + 1), 1000000}) {
                 for (LONG bCaseBlind : {0, 1}) {
-                    const std::vector<Value> cells = MakeCells(kind, dwRows, nRange, rng);
-                    const refhost::ArrayHandle hArray = MakeArray(cells);
-                    WilValue vvArray = ToRecord(Value(hArray));
-                    SortKey *lpKeys = nullptr;
-                    LONG nUsable = 0;
-                    ArraySortGetKeys(Context(), &vvArray, 0, dwRows, 0, bCaseBlind, &lpKeys, &nUsable);
+                    const std::vector<SortKey> keys = Gather(MakeCells(kind, dwRows, nRange, rng), bCaseBlind);
                     ASSERT_EQ(Context()->nError, 0);
-                    nDigitColumns += ClassifyKeys(lpKeys, nUsable, bCaseBlind) == ORDER_DIGITS_AND_WORDS;
-                    std::vector<SortKey> expected(lpKeys, lpKeys + nUsable);
-                    PlainQuickSort(expected.data(), 0, nUsable - 1, bCaseBlind);
-                    ClassifyAndSortKeys(Context(), lpKeys, nUsable, bCaseBlind);
-                    ASSERT_EQ(Context()->nError, 0);
-                    ASSERT_TRUE(SameRecords(lpKeys, expected.data(), nUsable))
+                    nDigitColumns += ClassifyKeys(keys.data(), static_cast<LONG>(keys.size()), bCaseBlind) ==
+                                     ORDER_DIGITS_AND_WORDS;
+                    ASSERT_TRUE(SortsAsThePlainQuickSort(keys, bCaseBlind, ByClassifyAndSort(Context(), bCaseBlind)))
                         << kind.lpszName << ", " << dwRows << " rows of " << nRange << " values"
                         << (bCaseBlind ? ", case-blind" : "");
-                    FreeMemChain(Context());
-                    host.ReleaseStringSpace();
-                    host.FreeArray(hArray);
+                    ASSERT_EQ(Context()->nError, 0);
+                    ReleaseGathered();
                 }
             }
         }
@@ -368,17 +169,14 @@ TEST_F(GatheredColumnTest, TheCallPutsTheRowsInTheStepsOrderBothWays)
         for (DWORD dwRows : {17u, 300u, 5000u}) {
             for (LONG bCaseBlind : {0, 1}) {
                 const std::vector<Value> cells = MakeCells(kind, dwRows, static_cast<LONG>(dwRows / 4), rng);
+                std::vector<SortKey> keys = Gather(cells, bCaseBlind);
+                ASSERT_EQ(keys.size(), dwRows);
+                PlainQuickSort(keys.data(), 0, static_cast<LONG>(dwRows) - 1, bCaseBlind);
+                std::vector<LONG> expected;
+                for (const SortKey &key : keys) expected.push_back(static_cast<LONG>(key.dwRow));
+                ReleaseGathered();
                 const refhost::ArrayHandle hArray = MakeArray(cells);
                 WilValue vvArray = ToRecord(Value(hArray));
-                SortKey *lpKeys = nullptr;
-                LONG nUsable = 0;
-                ArraySortGetKeys(Context(), &vvArray, 0, dwRows, 0, bCaseBlind, &lpKeys, &nUsable);
-                ASSERT_EQ(Context()->nError, 0);
-                ASSERT_EQ(nUsable, static_cast<LONG>(dwRows));
-                PlainQuickSort(lpKeys, 0, nUsable - 1, bCaseBlind);
-                std::vector<LONG> expected;
-                for (LONG n = 0; n < nUsable; ++n) expected.push_back(static_cast<LONG>(lpKeys[n].dwRow));
-                FreeMemChain(Context());
                 for (LONG bDescending : {0, 1}) {
                     ArraySorter(Context(), &vvArray, bDescending, bCaseBlind, 0, 0, -1);
                     ASSERT_EQ(Context()->nError, 0);
@@ -410,17 +208,17 @@ TEST_F(GatheredColumnTest, TheCallPutsTheRowsInTheStepsOrderBothWays)
 
 // A cyclic column of nKeys keys as a script holds quantities: integers of
 // one length, every tenth a text with a unit, which sorts among them.
-std::vector<SortKey> QuantityKeys(KeyFactory &f, LONG nKeys)
+std::vector<SortKey> QuantityKeys(KeyFactory &factory, LONG nKeys, LONG bCaseBlind)
 {
     std::vector<SortKey> keys;
     for (DWORD r = 0; r < static_cast<DWORD>(nKeys); ++r) {
         const LONG l = static_cast<LONG>((r * 7919) % 9000) + (r % 2 ? 1000 : 10);
-        keys.push_back(r % 10 ? f.Number(r, l) : f.Text(r, std::to_string(l) + "kg"));
+        keys.push_back(r % 10 ? factory.Number(r, l) : factory.Text(r, std::to_string(l) + "kg"));
     }
-    return keys;
+    return Abbreviated(keys, bCaseBlind);
 }
 
-TEST_F(SortHandOffTest, ACyclicColumnTakesOneSpareBlockOfTheKeyBlockOrOfItsShare)
+TEST_F(SortKeysTest, ACyclicColumnTakesOneSpareBlockOfTheKeyBlockOrOfItsShare)
 {
     struct Case {
         LONG nKeys;
@@ -433,8 +231,7 @@ TEST_F(SortHandOffTest, ACyclicColumnTakesOneSpareBlockOfTheKeyBlockOrOfItsShare
                           {1000, 1, 1000},      {65536, 1, 65536},    {65537, 1, 1024},
                           {100000, 1, 1562}};
     for (const Case &c : cases) {
-        KeyFactory f(0);
-        std::vector<SortKey> keys = QuantityKeys(f, c.nKeys);
+        std::vector<SortKey> keys = QuantityKeys(*this, c.nKeys, 0);
         ASSERT_EQ(ClassifyKeys(keys.data(), c.nKeys, 0), ORDER_MAY_BE_CYCLIC);
         std::vector<SortKey> expected = keys;
         PlainQuickSort(expected.data(), 0, c.nKeys - 1, 0);
@@ -445,40 +242,17 @@ TEST_F(SortHandOffTest, ACyclicColumnTakesOneSpareBlockOfTheKeyBlockOrOfItsShare
         EXPECT_EQ(platform::AllocationCount(), c.nAllocations) << c.nKeys << " keys";
         EXPECT_GE(platform::PeakBytes() - nBefore, c.nSpareKeys * sizeof(SortKey)) << c.nKeys << " keys";
         EXPECT_LE(platform::PeakBytes() - nBefore, c.nSpareKeys * sizeof(SortKey) + 64) << c.nKeys << " keys";
-        EXPECT_TRUE(SameRecords(keys.data(), expected.data(), c.nKeys)) << c.nKeys << " keys";
+        EXPECT_TRUE(SameRecords(keys, expected)) << c.nKeys << " keys";
         FreeMemChain(Context());
     }
 }
 
-// Integers of one length among words sort as texts beside the texts made
-// for the integers, so their radix sort's block is a twentieth of the key
-// block: 5000 keys of 100000.
-TEST_F(SortHandOffTest, IntegersOfOneLengthAmongWordsTakeATwentiethOfTheKeyBlock)
-{
-    constexpr LONG KEYS = 100000;
-    KeyFactory f(0);
-    std::vector<SortKey> keys;
-    for (DWORD r = 0; r < static_cast<DWORD>(KEYS); ++r) {
-        const LONG l = 1000 + static_cast<LONG>((r * 7919) % 9000);
-        keys.push_back(r % 10 ? f.Number(r, l) : f.Text(r, std::to_string(l) + "kg"));
-    }
-    ASSERT_EQ(ClassifyKeys(keys.data(), KEYS, 0), ORDER_DIGITS_AND_WORDS);
-    platform::ResetAllocations();
-    const size_t nBefore = platform::LiveBytes();
-    ClassifyAndSortKeys(Context(), keys.data(), KEYS, 0);
-    EXPECT_EQ(Context()->nError, 0);
-    EXPECT_EQ(platform::AllocationCount(), 1);
-    EXPECT_LE(platform::PeakBytes() - nBefore, 5000 * sizeof(SortKey) + 64);
-    for (LONG n = 1; n < KEYS; ++n) ASSERT_TRUE(Key1GreaterThanKey2(&keys[n], &keys[n - 1], 0)) << n;
-}
-
 // Refused, the spare block fails the sort with 913 as the radix sorts'
 // does, before any key has moved.
-TEST_F(SortHandOffTest, ARefusedSpareBlockFailsWith913AndLeavesTheKeys)
+TEST_F(SortKeysTest, ARefusedSpareBlockFailsWith913AndLeavesTheKeys)
 {
     constexpr LONG KEYS = 1000;
-    KeyFactory f(1);
-    const std::vector<SortKey> column = QuantityKeys(f, KEYS);
+    const std::vector<SortKey> column = QuantityKeys(*this, KEYS, 1);
     std::vector<SortKey> keys = column;
     Context()->nError = 0;
     Context()->nErrorKind = -1;
@@ -488,7 +262,7 @@ TEST_F(SortHandOffTest, ARefusedSpareBlockFailsWith913AndLeavesTheKeys)
     platform::FailAllocationAt(0);
     EXPECT_EQ(Context()->nError, 913);
     EXPECT_EQ(Context()->nErrorKind, -3);
-    EXPECT_TRUE(SameRecords(keys.data(), column.data(), KEYS));
+    EXPECT_TRUE(SameRecords(keys, column));
 }
 #endif
 
