@@ -141,7 +141,7 @@ TEST_F(GatheredColumnTest, EveryKindAndSizeGivesThePlainStepsArrangement)
     int nDigitColumns = 0;
     for (const ColumnKind &kind : COLUMN_KINDS) {
         for (DWORD dwRows : COLUMN_SIZES) {
-            for (LONG nRange : {static_cast<LONG>(dwRows / 8 + 1), 1000000}) {
+            for (LONG nRange : {static_cast<LONG>(dwRows / 8 + 1), LONG{1000000}}) {
                 for (LONG bCaseBlind : {0, 1}) {
                     const std::vector<SortKey> keys = Gather(MakeCells(kind, dwRows, nRange, rng), bCaseBlind);
                     ASSERT_EQ(Context()->nError, 0);
