@@ -3,6 +3,7 @@
 // order that can be proved total from the keys' forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -187,6 +188,85 @@ TEST_F(SortKeysTest, ClassifiesOnlyProvablyTotalOrders)
         const LONG nKeys = static_cast<LONG>(c.keys.size());
         EXPECT_EQ(ClassifyKeys(c.keys.data(), nKeys, 0), c.order) << c.lpszWhat;
         EXPECT_EQ(ClassifyKeys(c.keys.data(), nKeys, 1), c.blindOrder) << c.lpszWhat << ", case-blind";
+    }
+}
+
+// Integers of one length among words: claimed only where every integer's
+// text is exactly its value's digits and all have one length. The words
+// '' and 'zz' stand on both sides of every number's text and '25kg' among
+// them, so numbers and words never form two blocks.
+TEST_F(SortKeysTest, ClaimsIntegersOfOneLengthAmongWordsOnlyWhereTheirTextsAreTheirDigits)
+{
+    struct Case {
+        const char *lpszWhat;
+        std::vector<SortKey> keys;
+        KeyOrder order;
+    };
+    const auto among = [this](std::vector<SortKey> keys) {
+        for (const char *lpsz : {"", "25kg", "zz"}) keys.push_back(Text(static_cast<DWORD>(keys.size()), lpsz));
+        return keys;
+    };
+    SortKey otherDouble = ParsedText(10, "12", 12);
+    otherDouble.dValue = 99.5;
+    const Case cases[] = {
+        {"four-digit integers", among({Number(10, 2500), Number(11, 1000)}), ORDER_DIGITS_AND_WORDS},
+        {"single digits, zero among them", among({Number(10, 0), Number(11, 9), Number(12, 0)}),
+         ORDER_DIGITS_AND_WORDS},
+        {"ten digits, read past the abbreviation", among({Number(10, 2147483647), Number(11, 1000000000)}),
+         ORDER_DIGITS_AND_WORDS},
+        {"a host's text of the integer's digits", among({ParsedText(10, "12", 12), Number(11, 34)}),
+         ORDER_DIGITS_AND_WORDS},
+        {"a double that is not the integer never decides", among({otherDouble, Number(11, 34)}),
+         ORDER_DIGITS_AND_WORDS},
+        {"two lengths", among({Number(10, 9), Number(11, 10)}), ORDER_MAY_BE_CYCLIC},
+        {"negative integers", among({Number(10, -12), Number(11, -34)}), ORDER_MAY_BE_CYCLIC},
+        {"a leading zero", among({ParsedText(10, "05", 5), Number(11, 12)}), ORDER_MAY_BE_CYCLIC},
+        {"a plus sign", among({ParsedText(10, "+12", 12), Number(11, 345)}), ORDER_MAY_BE_CYCLIC},
+        {"a leading blank", among({ParsedText(10, " 12", 12), Number(11, 345)}), ORDER_MAY_BE_CYCLIC},
+        {"a trailing blank", among({ParsedText(10, "12 ", 12), Number(11, 345)}), ORDER_MAY_BE_CYCLIC},
+        {"a text that is another integer's digits", among({ParsedText(10, "21", 12), Number(11, 34)}),
+         ORDER_MAY_BE_CYCLIC},
+        {"eight digits and more text past the abbreviation",
+         among({ParsedText(10, "12345678x", 12345678), Number(11, 87654321)}), ORDER_MAY_BE_CYCLIC},
+        {"a tenth digit that is not the integer's",
+         among({ParsedText(10, "2147483640", 2147483647), Number(11, 1000000000)}), ORDER_MAY_BE_CYCLIC},
+        {"a double among them", among({Number(10, 12), Number(11, 34), Floating(12, 15, "15")}),
+         ORDER_MAY_BE_CYCLIC},
+        {"an integer with no text", among({Number(10, 12), Number(11, 34), Integer(12, 56)}),
+         ORDER_MAY_BE_CYCLIC},
+        // The cheaper classes come first where they also hold.
+        {"one integer among words", among({Number(10, 12)}), ORDER_TEXT},
+        {"integers alone", {Number(0, 12), Number(1, 34)}, ORDER_INTEGER},
+        {"words after the integers' texts", {Number(0, 12), Number(1, 34), Text(2, "kg")}, ORDER_NUMBERS_FIRST},
+    };
+    for (const Case &c : cases) {
+        for (LONG bCaseBlind : {0, 1}) {
+            const std::vector<SortKey> keys = Abbreviated(c.keys, bCaseBlind);
+            EXPECT_EQ(ClassifyKeys(keys.data(), static_cast<LONG>(keys.size()), bCaseBlind), c.order)
+                << c.lpszWhat << (bCaseBlind ? ", case-blind" : "");
+        }
+    }
+}
+
+// Every arrangement of integers of one length among words, some of them
+// equal to an integer's text or a prefix of one, in both case modes: the
+// class holds for each, and its sort gives the steps' arrangement.
+TEST_F(SortKeysTest, IntegersOfOneLengthAmongWordsSortAsTheStepsOnEveryArrangement)
+{
+    const std::vector<SortKey> keys = {Number(0, 42), Text(1, "42"), Number(2, 17), Text(3, "4"),
+                                       Number(4, 42), Text(5, "N/A"), Text(6, "n/a")};
+    for (LONG bCaseBlind : {0, 1}) {
+        std::vector<int> order = {0, 1, 2, 3, 4, 5, 6};
+        do {
+            std::vector<SortKey> column;
+            for (int n : order) column.push_back(keys[n]);
+            column = Abbreviated(column, bCaseBlind);
+            ASSERT_EQ(ClassifyKeys(column.data(), static_cast<LONG>(column.size()), bCaseBlind),
+                      ORDER_DIGITS_AND_WORDS);
+            ASSERT_TRUE(SortsAsThePlainQuickSort(column, bCaseBlind, ByClassifyAndSort(Context(), bCaseBlind)))
+                << (bCaseBlind ? "case-blind" : "");
+            ASSERT_EQ(Context()->nError, 0);
+        } while (std::next_permutation(order.begin(), order.end()));
     }
 }
 

@@ -418,6 +418,27 @@ TEST_F(FastSortTest, RadixWithoutMemoryFailsWith913)
         EXPECT_TRUE(SameRecords(keys, column)) << "class " << order;
     }
 }
+// Integers of one length among words sort as texts beside the texts made
+// for the integers, so their radix sort's block is a twentieth of the key
+// block: 5000 keys of 100000.
+TEST_F(FastSortTest, IntegersOfOneLengthAmongWordsTakeATwentiethOfTheKeyBlock)
+{
+    constexpr LONG KEYS = 100000;
+    std::vector<SortKey> keys;
+    for (DWORD r = 0; r < static_cast<DWORD>(KEYS); ++r) {
+        const LONG l = 1000 + static_cast<LONG>((r * 7919) % 9000);
+        keys.push_back(r % 10 ? Number(r, l) : Text(r, std::to_string(l) + "kg"));
+    }
+    keys = Abbreviated(keys, 0);
+    ASSERT_EQ(ClassifyKeys(keys.data(), KEYS, 0), ORDER_DIGITS_AND_WORDS);
+    platform::ResetAllocations();
+    const size_t nBefore = platform::LiveBytes();
+    SortByProvenOrder(Context(), keys.data(), KEYS, ORDER_DIGITS_AND_WORDS, 0);
+    EXPECT_EQ(Context()->nError, 0);
+    EXPECT_EQ(platform::AllocationCount(), 1);
+    EXPECT_LE(platform::PeakBytes() - nBefore, 5000 * sizeof(SortKey) + 64);
+    for (LONG n = 1; n < KEYS; ++n) ASSERT_TRUE(Key1GreaterThanKey2(&keys[n], &keys[n - 1], 0)) << n;
+}
 #endif
 
 }  // namespace
