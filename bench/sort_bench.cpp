@@ -165,6 +165,7 @@ void StdSortAs(std::vector<SortKey> &keys, KeyOrder order)
         std::sort(keys.begin(), keys.end(), NumberBefore);
         break;
     case ORDER_TEXT:
+    case ORDER_DIGITS_AND_WORDS:
         std::sort(keys.begin(), keys.end(), TextBefore<bCaseBlind>);
         break;
     case ORDER_NUMBERS_FIRST:
@@ -403,6 +404,7 @@ const char *OrderName(KeyOrder order)
     case ORDER_INTEGER: return "radix";
     case ORDER_FLOAT: return "radix";
     case ORDER_TEXT: return "radix of prefixes";
+    case ORDER_DIGITS_AND_WORDS: return "radix of prefixes";
     case ORDER_NUMBERS_FIRST: return "radix, two blocks";
     case ORDER_WORDS_FIRST: return "radix, two blocks";
     case ORDER_MAY_BE_CYCLIC: return "middle-pivot quicksort";

@@ -148,8 +148,10 @@ enum class Column : BYTE {
     WordsWithNumbers,          // words with a few integers
     QuantitiesWithUnits,       // integers, a tenth of them texts with a unit
     IntegersAndSuffixedText,   // integers alternating with '123x'
+    CodesWithWords,            // integers of four digits, words, units, and
+                               // texts of digits that are not plain integers
 };
-constexpr BYTE COLUMN_KINDS = static_cast<BYTE>(Column::IntegersAndSuffixedText);
+constexpr BYTE COLUMN_KINDS = static_cast<BYTE>(Column::CodesWithWords);
 
 // A row byte below the first mark gives a few rows; one from the first
 // mark up names a column kind in its low bits, and the byte after it the
@@ -419,6 +421,15 @@ const char *const NumericTextCells[] = {"10", " 7", "3.5", "007", "-2", "1e2", "
 const char *const WordCells[] = {"total", "-", "n/a", "1,200", "Total", "x"};
 const char *const Units[] = {"kg", "g", "ml", " m"};
 const char SUFFIXED_TEXT[] = "123x";
+// Codes of four digits sort among words as texts; these texts read as
+// integers or doubles without being four plain digits, and the words stand
+// among the codes' texts, before and after them.
+constexpr LONG FIRST_CODE = 1000;
+constexpr DWORD CODES = 9000;
+constexpr DWORD ODD_CODE_SHARE = 1;
+constexpr DWORD CODE_WORD_SHARE = 3;  // past the odd codes' share
+const char *const OddCodeCells[] = {"0042", "+1234", " 1234", "1234 ", "-1234", "12.5", "999", "10000"};
+const char *const CodeWordCells[] = {"n/a", "N/A", "", "12th", "1234kg", "zz"};
 
 // A word spelled by the base-26 digits of dw, capitalised when dw is odd,
 // so that the case-blind sort meets case, and led by a digit once in
@@ -451,6 +462,10 @@ Value ColumnCell(Column column, DWORD dwPick, DWORD dwRow)
     case Column::QuantitiesWithUnits:
         return dwShare < UNIT_SHARE ? Value(std::to_string(dwValue) + Units[dwValue % std::size(Units)]) : number;
     case Column::IntegersAndSuffixedText: return dwRow % 2 ? Value(SUFFIXED_TEXT) : number;
+    case Column::CodesWithWords:
+        if (dwShare < ODD_CODE_SHARE) return Value(OddCodeCells[dwValue % std::size(OddCodeCells)]);
+        if (dwShare < CODE_WORD_SHARE) return Value(CodeWordCells[dwValue % std::size(CodeWordCells)]);
+        return Value(static_cast<LONG>(FIRST_CODE + dwValue % CODES));
     case Column::Palette: break;
     }
     return Value();

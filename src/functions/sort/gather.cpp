@@ -8,6 +8,7 @@
 
 #include "convert/convert.h"
 #include "convert/scan.h"
+#include "core/float_guard.h"
 #include "functions/sort/gather.h"
 #include "host/host.h"
 
@@ -20,7 +21,8 @@ constexpr DWORD NOKEY_FLAGS = WV_NOKEY_INT | WV_NOKEY_INT2;
 // Texts made from numbers are packed into call blocks of this size, so a
 // column of numbers costs a few allocations rather than one per key.
 constexpr LONG TEXT_BLOCK_SIZE = 1024;
-// Each packed text takes its characters, its NUL and one byte to spare.
+// Each packed text takes its characters, its NUL and one byte to spare,
+// as every text copied for the host does.
 constexpr LONG TEXT_SLACK = 2;
 // Room for a number's text, whichever conversion writes it.
 constexpr int NUMBER_TEXT_SIZE = std::max(LONG_TEXT_SIZE, DOUBLE_TEXT_SIZE);
@@ -193,6 +195,8 @@ void ArraySortGetKeys(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwF
     const NumberStarts starts(bCaseBlind);
     if (AddIntegerForms(lpKeys, nUsable, counts.nInt, starts) == nUsable) return;
     if (counts.nFloat == nUsable) return;
+    // The floating forms and the texts of numbers are floating-point work.
+    BeginFloatWork(lpContext);
     if (AddFloatingForms(lpKeys, nUsable, counts.nFloat, starts) == nUsable) return;
     if (counts.nString == nUsable) return;
     AddTexts(lpContext, lpKeys, nUsable, bCaseBlind);

@@ -29,30 +29,56 @@ bool PlaceOrderedKeys(SortKey *lpKeys, LONG nKeys, Before before)
     return true;
 }
 
-// The spare block of a radix sort of dwKeys keys: the key block's size
-// over dwShare, or all of it for a small block. Its size in *lpdwSpare;
-// null, with 913 in the context, when refused. Without a context there is
-// none, and no failure: the radix sort then splits every run in place.
-SortKey *TakeSpareBlock(ExtenderContext *lpContext, DWORD dwKeys, DWORD dwShare, DWORD *lpdwSpare)
+// The records of a spare block for dwKeys keys at dwShare: all of them for
+// a small key block.
+DWORD SpareKeysFor(DWORD dwKeys, DWORD dwShare)
 {
-    *lpdwSpare = 0;
-    if (!lpContext) return nullptr;
-    const DWORD dwSpare = dwKeys <= RADIX_WHOLE_SPARE_MAX_KEYS ? dwKeys : dwKeys / dwShare;
-    const std::int64_t llSpareSize = std::int64_t{dwSpare} * static_cast<std::int64_t>(sizeof(SortKey));
-    auto *lpSpare = static_cast<SortKey *>(AllocateCounted(lpContext, llSpareSize, ALLOC_CALL));
-    if (lpSpare) *lpdwSpare = dwSpare;
-    return lpSpare;
+    return dwKeys <= RADIX_WHOLE_SPARE_MAX_KEYS ? dwKeys : dwKeys / dwShare;
 }
+
+// A call block of dwSpareKeys records into *lpSpare; false, with 913 in
+// the context, when refused.
+bool TakeSpareBlock(ExtenderContext *lpContext, DWORD dwSpareKeys, SpareBlock *lpSpare)
+{
+    const std::int64_t llSpareSize = std::int64_t{dwSpareKeys} * static_cast<std::int64_t>(sizeof(SortKey));
+    auto *lpBlock = static_cast<SortKey *>(AllocateCounted(lpContext, llSpareSize, ALLOC_CALL));
+    *lpSpare = {lpBlock, lpBlock ? dwSpareKeys : 0};
+    return lpBlock != nullptr;
+}
+
+// Where a sort finds its spare block once it knows it needs one: a call
+// block of a share of the keys it sorts, or the block its caller holds.
+class SpareSource {
+public:
+    SpareSource(ExtenderContext *lpContext, DWORD dwShare) : lpContext(lpContext), dwShare(dwShare) {}
+    explicit SpareSource(const SpareBlock &held) : held(held) {}
+
+    // The spare block of a radix sort of dwKeys keys; false, with 913 in
+    // the context, when refused. The keys are not touched before it.
+    bool Take(DWORD dwKeys, SpareBlock *lpSpare) const
+    {
+        if (!lpContext) {
+            *lpSpare = held;
+            return true;
+        }
+        return TakeSpareBlock(lpContext, SpareKeysFor(dwKeys, dwShare), lpSpare);
+    }
+
+private:
+    ExtenderContext *lpContext = nullptr;
+    DWORD dwShare = 0;
+    SpareBlock held = {nullptr, 0};
+};
 
 // A block of keys of one order, given a spare block: by radix when it has
 // many keys, by an introsort, which takes no memory, when few.
 template <typename Before, RadixSorter RadixSort>
-void SortBlock(SortKey *lpKeys, LONG nKeys, SortKey *lpSpare, DWORD dwSpare)
+void SortBlock(SortKey *lpKeys, LONG nKeys, const SpareBlock &spare)
 {
     if (nKeys < RADIX_MIN_KEYS)
         std::sort(lpKeys, lpKeys + nKeys, Before{});
     else
-        RadixSort(lpKeys, static_cast<DWORD>(nKeys), lpSpare, dwSpare);
+        RadixSort(lpKeys, static_cast<DWORD>(nKeys), spare.lpKeys, spare.dwKeys);
 }
 
 // The radix sort of texts in one case mode, as a RadixSorter.
@@ -62,22 +88,20 @@ void RadixSortTextsAs(SortKey *lpKeys, DWORD dwKeys, SortKey *lpSpare, DWORD dwS
     RadixSortTexts(lpKeys, dwKeys, lpSpare, dwSpare, bFold);
 }
 
-// Numbers, or texts by their abbreviations: radix for many keys, with a
-// spare block where there is a context; an introsort for few. A refused
-// spare block fails the call.
+// Numbers, or texts by their abbreviations: radix for many keys, through
+// the source's spare block; an introsort for few. A refused spare block
+// fails the call.
 template <typename Before, RadixSorter RadixSort>
-void SortOneOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
+void SortOneOrder(const SpareSource &source, SortKey *lpKeys, LONG nKeys)
 {
     if (PlaceOrderedKeys(lpKeys, nKeys, Before{})) return;
     if (nKeys < RADIX_MIN_KEYS) {
         std::sort(lpKeys, lpKeys + nKeys, Before{});
         return;
     }
-    const DWORD dwKeys = static_cast<DWORD>(nKeys);
-    DWORD dwSpare;
-    SortKey *lpSpare = TakeSpareBlock(lpContext, dwKeys, RADIX_SPARE_SHARE, &dwSpare);
-    if (lpContext && !lpSpare) return;
-    RadixSort(lpKeys, dwKeys, lpSpare, dwSpare);
+    SpareBlock spare;
+    if (!source.Take(static_cast<DWORD>(nKeys), &spare)) return;
+    RadixSort(lpKeys, static_cast<DWORD>(nKeys), spare.lpKeys, spare.dwKeys);
 }
 
 // Numbers and words in two blocks: every number sorts before every word
@@ -85,7 +109,7 @@ void SortOneOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
 // blocks and each is sorted in its own order, the numbers as doubles and
 // the words as texts, through one spare block.
 template <bool bFold, bool bNumbersFirst>
-void SortNumbersAndWords(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
+void SortNumbersAndWords(const SpareSource &source, SortKey *lpKeys, LONG nKeys)
 {
     using Before = GroupedBefore<bFold, bNumbersFirst>;
     if (PlaceOrderedKeys(lpKeys, nKeys, Before{})) return;
@@ -93,10 +117,8 @@ void SortNumbersAndWords(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys
         std::sort(lpKeys, lpKeys + nKeys, Before{});
         return;
     }
-    DWORD dwSpare;
-    SortKey *lpSpare =
-        TakeSpareBlock(lpContext, static_cast<DWORD>(nKeys), RADIX_GROUPED_SPARE_SHARE, &dwSpare);
-    if (lpContext && !lpSpare) return;
+    SpareBlock spare;
+    if (!source.Take(static_cast<DWORD>(nKeys), &spare)) return;
     SortKey *lpEnd = lpKeys + nKeys;
     SortKey *lpSecond =
         std::partition(lpKeys, lpEnd, [](const SortKey &key) { return HasFloatingForm(key) == bNumbersFirst; });
@@ -104,70 +126,112 @@ void SortNumbersAndWords(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys
     SortKey *lpNumbers = bNumbersFirst ? lpKeys : lpSecond;
     SortKey *lpWords = bNumbersFirst ? lpSecond : lpKeys;
     const LONG nNumbers = bNumbersFirst ? nFirst : nKeys - nFirst;
-    SortBlock<FloatBefore, RadixSortFloats>(lpNumbers, nNumbers, lpSpare, dwSpare);
-    SortBlock<TextBefore<bFold>, RadixSortTextsAs<bFold>>(lpWords, nKeys - nNumbers, lpSpare, dwSpare);
+    // Numbers of a total order have integer forms equal to their doubles,
+    // so numbers that all have one order as their integers do; the radix
+    // sort of 32-bit integers needs fewer passes than that of doubles.
+    if (std::all_of(lpNumbers, lpNumbers + nNumbers, [](const SortKey &key) { return (key.fType & WV_INT) != 0; }))
+        SortBlock<IntegerBefore, RadixSortIntegers>(lpNumbers, nNumbers, spare);
+    else
+        SortBlock<FloatBefore, RadixSortFloats>(lpNumbers, nNumbers, spare);
+    SortBlock<TextBefore<bFold>, RadixSortTextsAs<bFold>>(lpWords, nKeys - nNumbers, spare);
 }
 
 // The case switch chosen once, for the whole sort.
 template <template <bool> typename Sorter>
-void SortInCaseMode(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
+void SortInCaseMode(const SpareSource &source, SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
 {
     if (bCaseBlind)
-        Sorter<true>::Sort(lpContext, lpKeys, nKeys);
+        Sorter<true>::Sort(source, lpKeys, nKeys);
     else
-        Sorter<false>::Sort(lpContext, lpKeys, nKeys);
+        Sorter<false>::Sort(source, lpKeys, nKeys);
 }
 
 template <bool bFold>
 struct TextSorter {
-    static void Sort(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
+    static void Sort(const SpareSource &source, SortKey *lpKeys, LONG nKeys)
     {
-        SortOneOrder<TextBefore<bFold>, RadixSortTextsAs<bFold>>(lpContext, lpKeys, nKeys);
+        SortOneOrder<TextBefore<bFold>, RadixSortTextsAs<bFold>>(source, lpKeys, nKeys);
     }
 };
 
 template <bool bFold>
 struct NumbersFirstSorter {
-    static void Sort(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
+    static void Sort(const SpareSource &source, SortKey *lpKeys, LONG nKeys)
     {
-        SortNumbersAndWords<bFold, true>(lpContext, lpKeys, nKeys);
+        SortNumbersAndWords<bFold, true>(source, lpKeys, nKeys);
     }
 };
 
 template <bool bFold>
 struct WordsFirstSorter {
-    static void Sort(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys)
+    static void Sort(const SpareSource &source, SortKey *lpKeys, LONG nKeys)
     {
-        SortNumbersAndWords<bFold, false>(lpContext, lpKeys, nKeys);
+        SortNumbersAndWords<bFold, false>(source, lpKeys, nKeys);
     }
 };
-
-}  // namespace
 
 // Only a total order may be handed here: with a cyclic one the unguarded
 // scans of std::sort could leave the block. A cyclic order keeps the
 // QuickSort's steps, which are then part of the result, and its caller
-// never passes one on.
-void SortByProvenOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, KeyOrder order,
-                       LONG bCaseBlind)
+// never passes one on. Integers among words of ORDER_DIGITS_AND_WORDS
+// compare as their texts do, so they sort as texts.
+void SortProven(const SpareSource &source, SortKey *lpKeys, LONG nKeys, KeyOrder order, LONG bCaseBlind)
 {
     switch (order) {  // GCOVR_EXCL_BR_LINE: each total KeyOrder has its case, and the cyclic one never comes
     case ORDER_MAY_BE_CYCLIC:
         break;
     case ORDER_INTEGER:
-        SortOneOrder<IntegerBefore, RadixSortIntegers>(lpContext, lpKeys, nKeys);
+        SortOneOrder<IntegerBefore, RadixSortIntegers>(source, lpKeys, nKeys);
         break;
     case ORDER_FLOAT:
-        SortOneOrder<FloatBefore, RadixSortFloats>(lpContext, lpKeys, nKeys);
+        SortOneOrder<FloatBefore, RadixSortFloats>(source, lpKeys, nKeys);
         break;
     case ORDER_TEXT:
-        SortInCaseMode<TextSorter>(lpContext, lpKeys, nKeys, bCaseBlind);
+    case ORDER_DIGITS_AND_WORDS:
+        SortInCaseMode<TextSorter>(source, lpKeys, nKeys, bCaseBlind);
         break;
     case ORDER_NUMBERS_FIRST:
-        SortInCaseMode<NumbersFirstSorter>(lpContext, lpKeys, nKeys, bCaseBlind);
+        SortInCaseMode<NumbersFirstSorter>(source, lpKeys, nKeys, bCaseBlind);
         break;
     case ORDER_WORDS_FIRST:
-        SortInCaseMode<WordsFirstSorter>(lpContext, lpKeys, nKeys, bCaseBlind);
+        SortInCaseMode<WordsFirstSorter>(source, lpKeys, nKeys, bCaseBlind);
         break;
     }
+}
+
+// The share of the key block a sort's spare block takes: a smaller one
+// where the numbers carry texts made for them.
+DWORD SpareShareOf(KeyOrder order)
+{
+    switch (order) {
+    case ORDER_DIGITS_AND_WORDS:
+    case ORDER_NUMBERS_FIRST:
+    case ORDER_WORDS_FIRST:
+        return RADIX_GROUPED_SPARE_SHARE;
+    default:
+        return RADIX_SPARE_SHARE;
+    }
+}
+
+}  // namespace
+
+void SortByProvenOrder(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, KeyOrder order,
+                       LONG bCaseBlind)
+{
+    SortProven(SpareSource(lpContext, SpareShareOf(order)), lpKeys, nKeys, order, bCaseBlind);
+}
+
+void SortByProvenOrderThrough(const SpareBlock &spare, SortKey *lpKeys, LONG nKeys, KeyOrder order,
+                              LONG bCaseBlind)
+{
+    SortProven(SpareSource(spare), lpKeys, nKeys, order, bCaseBlind);
+}
+
+// A column of at most RADIX_MIN_KEYS keys that may be cyclic hands over
+// only subranges shorter than that, which the introsort takes.
+bool TakeHandOffSpare(ExtenderContext *lpContext, DWORD dwKeys, SpareBlock *lpSpare)
+{
+    *lpSpare = {nullptr, 0};
+    if (dwKeys <= static_cast<DWORD>(RADIX_MIN_KEYS)) return true;
+    return TakeSpareBlock(lpContext, SpareKeysFor(dwKeys, HANDOFF_SPARE_SHARE), lpSpare);
 }

@@ -15,26 +15,6 @@ namespace {
 // partitioned, and one of a provably total order is handed to the fast
 // sort; below it, the class test would cost about what it saves.
 constexpr LONG HANDOFF_MIN_KEYS = 16;
-// Keys drawn evenly from a subrange and classified first: a subrange
-// whose sample may be cyclic is cyclic, so most cyclic subranges cost
-// this many keys' test instead of a pass over all of them.
-constexpr LONG HANDOFF_SAMPLE_KEYS = 8;
-
-// The order of a subrange of at least HANDOFF_MIN_KEYS keys. Every class
-// but ORDER_MAY_BE_CYCLIC demands of its keys what it demands of each part
-// of them (a form every key has, at most one key of a kind, no two groups
-// overlapping), so a sample that fails every class proves the whole fails.
-KeyOrder ClassifySubrange(const SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
-{
-    SortKey sample[HANDOFF_SAMPLE_KEYS];
-    for (LONG n = 0; n < HANDOFF_SAMPLE_KEYS; ++n)
-        sample[n] = lpKeys[n * (nKeys - 1) / (HANDOFF_SAMPLE_KEYS - 1)];
-    if (ClassifyKeys(sample, HANDOFF_SAMPLE_KEYS, bCaseBlind) == ORDER_MAY_BE_CYCLIC)
-        return ORDER_MAY_BE_CYCLIC;
-    return ClassifyKeys(lpKeys, nKeys, bCaseBlind);
-}
-
-}  // namespace
 
 // Invariant of the partition: records before i do not sort after the
 // pivot, records after j do not sort before it. Both scans are bounded by
@@ -49,15 +29,17 @@ KeyOrder ClassifySubrange(const SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
 // the classifier proves their order total (and ties go by row, so no two
 // keys are equal), the steps over them, whatever they would be, end in
 // the one ascending arrangement of that order, which the fast sort
-// reaches in place, taking no memory.
-void QuickSort(SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind)
+// reaches in place through the spare block, taking no memory of its own.
+// The class test is one walk that stops at the first key proving the
+// subrange may be cyclic, so a cyclic subrange costs a few keys of it.
+void QuickSortThrough(const SpareBlock &spare, SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind)
 {
     while (nLow < nHigh) {
         const LONG nKeys = nHigh - nLow + 1;
         if (nKeys >= HANDOFF_MIN_KEYS) {
-            const KeyOrder order = ClassifySubrange(lpKeys + nLow, nKeys, bCaseBlind);
+            const KeyOrder order = ClassifyKeys(lpKeys + nLow, nKeys, bCaseBlind);
             if (order != ORDER_MAY_BE_CYCLIC) {
-                SortByProvenOrder(nullptr, lpKeys + nLow, nKeys, order, bCaseBlind);
+                SortByProvenOrderThrough(spare, lpKeys + nLow, nKeys, order, bCaseBlind);
                 return;
             }
         }
@@ -74,22 +56,34 @@ void QuickSort(SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind)
             }
         }
         if (j - nLow < nHigh - i) {
-            QuickSort(lpKeys, nLow, j, bCaseBlind);
+            QuickSortThrough(spare, lpKeys, nLow, j, bCaseBlind);
             nLow = i;
         } else {
-            QuickSort(lpKeys, i, nHigh, bCaseBlind);
+            QuickSortThrough(spare, lpKeys, i, nHigh, bCaseBlind);
             nHigh = j;
         }
     }
 }
 
+}  // namespace
 
+// Without a spare block the hand-off's radix sorts split every run in place.
+void QuickSort(SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind)
+{
+    QuickSortThrough(SpareBlock{nullptr, 0}, lpKeys, nLow, nHigh, bCaseBlind);
+}
+
+// A cyclic column takes the hand-off's spare block before its QuickSort
+// starts, so that a refusal fails the call with the keys as they were.
 void ClassifyAndSortKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
 {
     if (nKeys < 2) return;
     const KeyOrder order = ClassifyKeys(lpKeys, nKeys, bCaseBlind);
-    if (order == ORDER_MAY_BE_CYCLIC)
-        QuickSort(lpKeys, 0, nKeys - 1, bCaseBlind);
-    else
+    if (order != ORDER_MAY_BE_CYCLIC) {
         SortByProvenOrder(lpContext, lpKeys, nKeys, order, bCaseBlind);
+        return;
+    }
+    SpareBlock spare;
+    if (!TakeHandOffSpare(lpContext, static_cast<DWORD>(nKeys), &spare)) return;
+    QuickSortThrough(spare, lpKeys, 0, nKeys - 1, bCaseBlind);
 }
