@@ -4,10 +4,12 @@
 // sorts of a proven order reach faster.
 #include "functions/sort/quicksort.h"
 
+#include <limits>
 #include <utility>
 
 #include "functions/sort/order.h"
 #include "functions/sort/proven.h"
+#include "functions/sort/scan_tree.h"
 
 namespace {
 
@@ -19,6 +21,10 @@ constexpr LONG HANDOFF_MIN_KEYS = 16;
 // whose sample may be cyclic is cyclic, so most cyclic subranges cost
 // this many keys' test instead of a pass over all of them.
 constexpr LONG HANDOFF_SAMPLE_KEYS = 8;
+// A range of fewer keys partitions in plain steps once the tree is built:
+// its leaves would be scanned in place anyway, and an exchange costs two
+// leaf updates, more than the scans it spares.
+constexpr LONG TREE_MIN_KEYS = 4 * SCAN_LEAF_KEYS;
 
 // The order of a subrange of at least HANDOFF_MIN_KEYS keys. Every class
 // but ORDER_MAY_BE_CYCLIC demands of its keys what it demands of each part
@@ -34,62 +40,166 @@ KeyOrder ClassifySubrange(const SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
     return ClassifyKeys(lpKeys, nKeys, bCaseBlind);
 }
 
-}  // namespace
+// The plain scans: each compares key after key with the pivot.
+class PlainScans {
+public:
+    PlainScans(SortKey *lpKeys, LONG bCaseBlind) : lpKeys(lpKeys), bCaseBlind(bCaseBlind) {}
+    void ChoosePivot(LONG nPosition) { pivot = lpKeys[nPosition]; }
+    LONG ScanUp(LONG i, LONG nHigh) const
+    {
+        while (i < nHigh && Key1GreaterThanKey2(&pivot, &lpKeys[i], bCaseBlind)) ++i;
+        return i;
+    }
+    LONG ScanDown(LONG j, LONG nLow) const
+    {
+        while (j > nLow && Key1GreaterThanKey2(&lpKeys[j], &pivot, bCaseBlind)) --j;
+        return j;
+    }
+    void Exchange(LONG i, LONG j) { std::swap(lpKeys[i], lpKeys[j]); }
+
+private:
+    SortKey *lpKeys;
+    LONG bCaseBlind;
+    SortKey pivot = {};
+};
 
 // Invariant of the partition: records before i do not sort after the
 // pivot, records after j do not sort before it. Both scans are bounded by
 // the range itself, so even a cyclic order cannot walk them off the block,
 // and every pass leaves two parts strictly smaller than the range. The
-// smaller part is sorted by recursion and the larger by the loop, which
-// holds the depth to log2 of the range; the parts are disjoint, so the
-// order in which they are finished changes nothing.
+// pivot is a copy of the middle record, taken before any exchange.
+template <typename Scans>
+void Partition(Scans &scans, LONG nLow, LONG nHigh, LONG *lpi, LONG *lpj)
+{
+    scans.ChoosePivot(nLow + (nHigh - nLow) / 2);
+    LONG i = nLow;
+    LONG j = nHigh;
+    while (i <= j) {
+        i = scans.ScanUp(i, nHigh);
+        j = scans.ScanDown(j, nLow);
+        if (i <= j) {
+            scans.Exchange(i, j);
+            ++i;
+            --j;
+        }
+    }
+    *lpi = i;
+    *lpj = j;
+}
+
+// One sort's state across its levels of recursion: the keys its partitions
+// and hand-off tests have read in plain steps, and the scan tree once the
+// reads pass the budget. The tree changes no step, only how a scan finds
+// where it stops; a tree that cannot be had leaves the steps plain.
+struct SortRun {
+    SortKey *lpKeys;
+    LONG nKeys;  // the block the tree would cover: records 0 to nKeys - 1
+    LONG bCaseBlind;
+    ExtenderContext *lpContext;  // null: no tree
+    std::int64_t llRead;
+    std::int64_t llBudget;
+    ScanTree tree;
+    bool bTreeTried;
+    bool bTree;
+};
+
+// Whether a range of nKeys partitions through the tree, building it the
+// first time the budget is passed. A range below TREE_MIN_KEYS is finished
+// in plain steps, which cost it at most its square.
+bool UsesTree(SortRun *lpRun, LONG nKeys)
+{
+    if (nKeys < TREE_MIN_KEYS) return false;
+    if (!lpRun->bTreeTried && lpRun->lpContext && lpRun->llRead >= lpRun->llBudget) {
+        lpRun->bTreeTried = true;
+        lpRun->bTree = lpRun->tree.Build(lpRun->lpContext, lpRun->lpKeys, lpRun->nKeys, lpRun->bCaseBlind);
+    }
+    return lpRun->bTree;
+}
+
+// The smaller part is sorted by recursion and the larger by the loop,
+// which holds the depth to log2 of the range; the parts are disjoint, so
+// the order in which they are finished changes nothing.
 //
 // The hand-off keeps the steps' outcome: from here on the keys of a
 // subrange are compared only with one another and never leave it. When
 // the classifier proves their order total (and ties go by row, so no two
 // keys are equal), the steps over them, whatever they would be, end in
 // the one ascending arrangement of that order, which the fast sort
-// reaches in place, taking no memory.
-void QuickSort(SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind)
+// reaches in place, taking no memory. With the tree, a range whose test
+// read it whole and failed is tested again only once halved
+// (nClassifyMax), so the tests of a range shrinking by one key a
+// partition cost twice its keys, not its square.
+void SortRange(SortRun *lpRun, LONG nLow, LONG nHigh, LONG nClassifyMax)
 {
+    SortKey *lpKeys = lpRun->lpKeys;
     while (nLow < nHigh) {
         const LONG nKeys = nHigh - nLow + 1;
-        if (nKeys >= HANDOFF_MIN_KEYS) {
-            const KeyOrder order = ClassifySubrange(lpKeys + nLow, nKeys, bCaseBlind);
+        const bool bTree = UsesTree(lpRun, nKeys);
+        if (nKeys >= HANDOFF_MIN_KEYS && (!bTree || nKeys <= nClassifyMax)) {
+            const KeyOrder order = ClassifySubrange(lpKeys + nLow, nKeys, lpRun->bCaseBlind);
             if (order != ORDER_MAY_BE_CYCLIC) {
-                SortByProvenOrder(nullptr, lpKeys + nLow, nKeys, order, bCaseBlind);
+                SortByProvenOrder(nullptr, lpKeys + nLow, nKeys, order, lpRun->bCaseBlind);
                 return;
             }
+            if (bTree) nClassifyMax = nKeys / 2;
         }
-        const SortKey pivot = lpKeys[nLow + (nHigh - nLow) / 2];
-        LONG i = nLow;
-        LONG j = nHigh;
-        while (i <= j) {
-            while (i < nHigh && Key1GreaterThanKey2(&pivot, &lpKeys[i], bCaseBlind)) ++i;
-            while (j > nLow && Key1GreaterThanKey2(&lpKeys[j], &pivot, bCaseBlind)) --j;
-            if (i <= j) {
-                std::swap(lpKeys[i], lpKeys[j]);
-                ++i;
-                --j;
-            }
+        LONG i, j;
+        if (bTree) {
+            Partition(lpRun->tree, nLow, nHigh, &i, &j);
+        } else {
+            lpRun->llRead += nKeys;
+            PlainScans scans(lpKeys, lpRun->bCaseBlind);
+            Partition(scans, nLow, nHigh, &i, &j);
         }
         if (j - nLow < nHigh - i) {
-            QuickSort(lpKeys, nLow, j, bCaseBlind);
+            SortRange(lpRun, nLow, j, nClassifyMax);
             nLow = i;
         } else {
-            QuickSort(lpKeys, i, nHigh, bCaseBlind);
+            SortRange(lpRun, i, nHigh, nClassifyMax);
             nHigh = j;
         }
     }
 }
 
+// Runs the steps over records nLow to nHigh of a block of nKeys.
+void RunSort(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, LONG nLow, LONG nHigh, LONG bCaseBlind,
+             std::int64_t llBudget)
+{
+    SortRun run = {lpKeys, nKeys, bCaseBlind, lpContext, 0, llBudget, {}, false, false};
+    SortRange(&run, nLow, nHigh, std::numeric_limits<LONG>::max());
+    if (run.bTree) run.tree.Release();
+}
+
+}  // namespace
+
+// Without a context there is no tree: the plain steps only.
+void QuickSort(SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind)
+{
+    RunSort(nullptr, lpKeys, nHigh + 1, nLow, nHigh, bCaseBlind, 0);
+}
+
+// 16 n log2 n: random keys read some 1.4 n log2 n in their partitions, so
+// only an arrangement against the middle pivot passes it, while the plain
+// steps of such an arrangement up to the switch cost about what a sort of
+// random keys costs.
+std::int64_t TreeReadBudget(LONG nKeys)
+{
+    std::int64_t llLog = 1;
+    while ((std::int64_t{1} << llLog) < nKeys) ++llLog;
+    return TREE_BUDGET_FACTOR * nKeys * llLog;
+}
+
+void QuickSortKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, LONG bCaseBlind, std::int64_t llBudget)
+{
+    RunSort(lpContext, lpKeys, nKeys, 0, nKeys - 1, bCaseBlind, llBudget);
+}
 
 void ClassifyAndSortKeys(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, LONG bCaseBlind)
 {
     if (nKeys < 2) return;
     const KeyOrder order = ClassifyKeys(lpKeys, nKeys, bCaseBlind);
     if (order == ORDER_MAY_BE_CYCLIC)
-        QuickSort(lpKeys, 0, nKeys - 1, bCaseBlind);
+        QuickSortKeys(lpContext, lpKeys, nKeys, bCaseBlind, TreeReadBudget(nKeys));
     else
         SortByProvenOrder(lpContext, lpKeys, nKeys, order, bCaseBlind);
 }
