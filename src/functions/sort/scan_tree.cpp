@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "functions/sort/order.h"
-
 namespace {
 
 // The bits of a key class.
@@ -111,9 +109,19 @@ int ComparisonKindOf(LONG nClass1, LONG nClass2)
     return KIND_TEXT;
 }
 
-bool ScanTree::After(const SortKey &a, const SortKey &b) const
+// Whether the key at a position stops a scan up (the pivot does not sort
+// after it) or down (it does not sort after the pivot): its rank against
+// the pivot's in the kind they meet by, equal only for the pivot's own.
+bool ScanTree::StopsUp(LONG nPosition) const
 {
-    return Key1GreaterThanKey2(&a, &b, bCaseBlind) != 0;
+    const Meeting &meeting = meetings[KeyClassOf(lpKeys[nPosition])];
+    return RankOf(nPosition, meeting.nKind) >= meeting.dwRank;
+}
+
+bool ScanTree::StopsDown(LONG nPosition) const
+{
+    const Meeting &meeting = meetings[KeyClassOf(lpKeys[nPosition])];
+    return RankOf(nPosition, meeting.nKind) <= meeting.dwRank;
 }
 
 DWORD ScanTree::RankOf(LONG nPosition, int nKind) const
@@ -145,14 +153,18 @@ bool ScanTree::Build(ExtenderContext *lpContext, SortKey *lpKeysIn, LONG nKeysIn
 
     bool bKindUsed[COMPARISON_KINDS] = {};
     nSlots = 0;
-    for (LONG nClass = 0; nClass < KEY_CLASSES; ++nClass)
+    for (LONG nClass = 0; nClass < KEY_CLASSES; ++nClass) {
+        nKindCount[nClass] = 0;
         for (int nKind = 0; nKind < COMPARISON_KINDS; ++nKind) nSlotOf[nClass][nKind] = -1;
+    }
     for (LONG nClass = 0; nClass < KEY_CLASSES; ++nClass)
         for (LONG nPivotClass = 0; nPivotClass < KEY_CLASSES; ++nPivotClass) {
             if (!bPresent[nClass] || !bPresent[nPivotClass]) continue;
             const int nKind = ComparisonKindOf(nPivotClass, nClass);
             bKindUsed[nKind] = true;
-            if (nSlotOf[nClass][nKind] < 0) nSlotOf[nClass][nKind] = static_cast<signed char>(nSlots++);
+            if (nSlotOf[nClass][nKind] >= 0) continue;
+            nSlotOf[nClass][nKind] = static_cast<signed char>(nSlots++);
+            nKindsOf[nClass][nKindCount[nClass]++] = static_cast<signed char>(nKind);
         }
 
     const LONG nLeaves = (nKeys + SCAN_LEAF_KEYS - 1) / SCAN_LEAF_KEYS;
@@ -198,9 +210,9 @@ void ScanTree::SummarizeLeaf(LONG nLeaf)
     const LONG nEnd = std::min(nKeys, nFirst + SCAN_LEAF_KEYS);
     for (LONG p = nFirst; p < nEnd; ++p) {
         const LONG nClass = KeyClassOf(lpKeys[p]);
-        for (int nKind = 0; nKind < COMPARISON_KINDS; ++nKind) {
+        for (LONG n = 0; n < nKindCount[nClass]; ++n) {
+            const int nKind = nKindsOf[nClass][n];
             const LONG nSlot = nSlotOf[nClass][nKind];
-            if (nSlot < 0) continue;
             const DWORD dwRank = RankOf(p, nKind);
             lpSpan[nSlot].dwLow = std::min(lpSpan[nSlot].dwLow, dwRank);
             lpSpan[nSlot].dwHighEnd = std::max(lpSpan[nSlot].dwHighEnd, dwRank + 1);
@@ -229,13 +241,13 @@ bool ScanTree::SummarizeNode(LONG nNode)
 // the pivot's rank there.
 void ScanTree::ChoosePivot(LONG nPosition)
 {
-    pivot = lpKeys[nPosition];
-    const LONG nPivotClass = KeyClassOf(pivot);
+    const LONG nPivotClass = KeyClassOf(lpKeys[nPosition]);
     nProbes = 0;
     for (LONG nClass = 0; nClass < KEY_CLASSES; ++nClass) {
         if (!bPresent[nClass]) continue;
         const int nKind = ComparisonKindOf(nPivotClass, nClass);
-        probes[nProbes++] = {nSlotOf[nClass][nKind], RankOf(nPosition, nKind)};
+        meetings[nClass] = {nKind, RankOf(nPosition, nKind)};
+        probes[nProbes++] = {nSlotOf[nClass][nKind], meetings[nClass].dwRank};
     }
 }
 
@@ -284,7 +296,7 @@ LONG ScanTree::ScanUp(LONG i, LONG nHigh) const
         }
         const LONG nEnd = std::min(nHigh, (i / SCAN_LEAF_KEYS + 1) * SCAN_LEAF_KEYS);
         for (; i < nEnd; ++i)
-            if (!After(pivot, lpKeys[i])) return i;
+            if (StopsUp(i)) return i;
     }
     return nHigh;
 }
@@ -300,7 +312,7 @@ LONG ScanTree::ScanDown(LONG j, LONG nLow) const
         }
         const LONG nEnd = std::max(nLow, (j / SCAN_LEAF_KEYS) * SCAN_LEAF_KEYS - 1);
         for (; j > nEnd; --j)
-            if (!After(lpKeys[j], pivot)) return j;
+            if (StopsDown(j)) return j;
     }
     return nLow;
 }

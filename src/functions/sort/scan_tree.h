@@ -42,9 +42,8 @@ public:
     bool Build(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, LONG bCaseBlind);
     void Release();
 
-    // The pivot of the next scans: a copy of the key at nPosition now.
+    // The pivot of the next scans: the key at nPosition now, by its ranks.
     void ChoosePivot(LONG nPosition);
-    const SortKey &Pivot() const { return pivot; }
     // From i up: the first position below nHigh whose key the pivot does
     // not sort after, or nHigh.
     LONG ScanUp(LONG i, LONG nHigh) const;
@@ -67,6 +66,11 @@ private:
         LONG nSlot;
         DWORD dwRank;
     };
+    // How the pivot meets the keys of one class: the kind, its rank there.
+    struct Meeting {
+        int nKind;
+        DWORD dwRank;
+    };
 
     DWORD RankOf(LONG nPosition, int nKind) const;
     bool MayStop(LONG nNode, bool bUp) const;
@@ -74,7 +78,8 @@ private:
     void SummarizeLeaf(LONG nLeaf);
     bool SummarizeNode(LONG nNode);
     void RankKind(int nKind);
-    bool After(const SortKey &a, const SortKey &b) const;
+    bool StopsUp(LONG nPosition) const;
+    bool StopsDown(LONG nPosition) const;
 
     SortKey *lpKeys = nullptr;
     LONG nKeys = 0;
@@ -86,10 +91,13 @@ private:
     LONG nSlots = 0;
     // The slot of a key class met in a kind, -1 where the column needs none.
     signed char nSlotOf[KEY_CLASSES][COMPARISON_KINDS] = {};
+    // The kinds each class is met in, in the order of nSlotOf's slots.
+    signed char nKindsOf[KEY_CLASSES][COMPARISON_KINDS] = {};
+    LONG nKindCount[KEY_CLASSES] = {};
     bool bPresent[KEY_CLASSES] = {};
-    SortKey pivot = {};
     Probe probes[KEY_CLASSES] = {};
     LONG nProbes = 0;
+    Meeting meetings[KEY_CLASSES] = {};
 };
 
 // The class of a key: its integer and double forms, and whether the double is a NaN.
