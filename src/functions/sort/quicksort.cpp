@@ -125,23 +125,24 @@ bool UsesTree(SortRun *lpRun, LONG nKeys)
 // the classifier proves their order total (and ties go by row, so no two
 // keys are equal), the steps over them, whatever they would be, end in
 // the one ascending arrangement of that order, which the fast sort
-// reaches in place, taking no memory. With the tree, a range whose test
-// read it whole and failed is tested again only once halved
-// (nClassifyMax), so the tests of a range shrinking by one key a
-// partition cost twice its keys, not its square.
+// reaches in place, taking no memory. A range whose test failed is tested
+// again only once halved (nClassifyMax): a test may read the whole range,
+// and on a range shrinking by one key a partition the tests then cost
+// twice its keys, not its square. Each level of the recursion still tests
+// its smaller part at once.
 void SortRange(SortRun *lpRun, LONG nLow, LONG nHigh, LONG nClassifyMax)
 {
     SortKey *lpKeys = lpRun->lpKeys;
     while (nLow < nHigh) {
         const LONG nKeys = nHigh - nLow + 1;
         const bool bTree = UsesTree(lpRun, nKeys);
-        if (nKeys >= HANDOFF_MIN_KEYS && (!bTree || nKeys <= nClassifyMax)) {
+        if (nKeys >= HANDOFF_MIN_KEYS && nKeys <= nClassifyMax) {
             const KeyOrder order = ClassifySubrange(lpKeys + nLow, nKeys, lpRun->bCaseBlind);
             if (order != ORDER_MAY_BE_CYCLIC) {
                 SortByProvenOrder(nullptr, lpKeys + nLow, nKeys, order, lpRun->bCaseBlind);
                 return;
             }
-            if (bTree) nClassifyMax = nKeys / 2;
+            nClassifyMax = nKeys / 2;
         }
         LONG i, j;
         if (bTree) {
@@ -178,10 +179,6 @@ void QuickSort(SortKey *lpKeys, LONG nLow, LONG nHigh, LONG bCaseBlind)
     RunSort(nullptr, lpKeys, nHigh + 1, nLow, nHigh, bCaseBlind, 0);
 }
 
-// 16 n log2 n: random keys read some 1.4 n log2 n in their partitions, so
-// only an arrangement against the middle pivot passes it, while the plain
-// steps of such an arrangement up to the switch cost about what a sort of
-// random keys costs.
 std::int64_t TreeReadBudget(LONG nKeys)
 {
     std::int64_t llLog = 1;

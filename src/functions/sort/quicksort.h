@@ -9,8 +9,10 @@
 #include "functions/sort/key.h"
 
 // The budget of keys the plain steps may read, in their partitions, over
-// n keys before the scan tree is built: this many times n log2 n.
-constexpr std::int64_t TREE_BUDGET_FACTOR = 16;
+// n keys before the scan tree is built: this many times n log2 n. Random
+// keys read some 1.4 n log2 n; the killer's plain steps up to the switch
+// then cost about a sort of random keys, and the tree does the rest.
+constexpr std::int64_t TREE_BUDGET_FACTOR = 4;
 
 // The middle-pivot quicksort over records nLow to nHigh
 // inclusive; its steps settle the arrangement of a cyclic order. A

@@ -11,9 +11,11 @@
 #include "functions/sort/key.h"
 
 // Keys a leaf covers. A scan compares a leaf's keys in place, one by one,
-// and an exchange recomputes the two leaves it touches: at 64 keys both
-// cost a few descents, and the spans of the nodes take a few bytes a key.
-constexpr LONG SCAN_LEAF_KEYS = 64;
+// and an exchange recomputes the two leaves it touches: at 32 keys the
+// leaf work of a partition on the killer is some 200 rank tests, about
+// what its descents cost, and the spans of the nodes take some 4 bytes a
+// key for a column of three classes.
+constexpr LONG SCAN_LEAF_KEYS = 32;
 
 // The forms that choose how two keys compare: an integer, a double, a NaN
 // among the doubles. Two keys of known classes compare by one kind of
