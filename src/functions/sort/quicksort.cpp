@@ -4,6 +4,7 @@
 // sorts of a proven order reach faster.
 #include "functions/sort/quicksort.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -87,9 +88,13 @@ void Partition(Scans &scans, LONG nLow, LONG nHigh, LONG *lpi, LONG *lpj)
     *lpj = j;
 }
 
-// One sort's state across its levels of recursion: the keys its partitions
-// and hand-off tests have read in plain steps, and the scan tree once the
-// reads pass the budget. The tree changes no step, only how a scan finds
+// A partition whose smaller part holds less than this share of its range
+// is lopsided: random keys make one in eight so, the killer every one.
+constexpr LONG LOPSIDED_SHARE = 16;
+
+// One sort's state across its levels of recursion: the keys its lopsided
+// partitions have read in plain steps, and the scan tree once those reads
+// pass the budget. The tree changes no step, only how a scan finds
 // where it stops; a tree that cannot be had leaves the steps plain.
 struct SortRun {
     SortKey *lpKeys;
@@ -148,9 +153,9 @@ void SortRange(SortRun *lpRun, LONG nLow, LONG nHigh, LONG nClassifyMax)
         if (bTree) {
             Partition(lpRun->tree, nLow, nHigh, &i, &j);
         } else {
-            lpRun->llRead += nKeys;
             PlainScans scans(lpKeys, lpRun->bCaseBlind);
             Partition(scans, nLow, nHigh, &i, &j);
+            if (std::min(j - nLow, nHigh - i) + 1 < nKeys / LOPSIDED_SHARE) lpRun->llRead += nKeys;
         }
         if (j - nLow < nHigh - i) {
             SortRange(lpRun, nLow, j, nClassifyMax);

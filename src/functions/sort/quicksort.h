@@ -8,11 +8,13 @@
 #include "core/context.h"
 #include "functions/sort/key.h"
 
-// The budget of keys the plain steps may read, in their partitions, over
+// The budget of keys the plain steps may read in lopsided partitions over
 // n keys before the scan tree is built: this many times n log2 n. Random
-// keys read some 1.4 n log2 n; the killer's plain steps up to the switch
-// then cost about a sort of random keys, and the tree does the rest.
-constexpr std::int64_t TREE_BUDGET_FACTOR = 4;
+// keys read some 0.2 n log2 n so; columns whose cycles break a killer
+// arrangement (int+123x) stay below it, since ranking the keys costs about
+// a sort; the killer passes it within some 100 partitions and the tree
+// does the rest.
+constexpr std::int64_t TREE_BUDGET_FACTOR = 8;
 
 // The middle-pivot quicksort over records nLow to nHigh
 // inclusive; its steps settle the arrangement of a cyclic order. A

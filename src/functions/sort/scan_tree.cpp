@@ -33,37 +33,41 @@ bool IsRanked(const SortKey &key, int nKind)
 
 // Before in a kind, as Key1GreaterThanKey2 orders two keys ranked in it:
 // the value, then the row.
-template <bool bFold>
-bool RankedBefore(const SortKey &a, const SortKey &b, int nKind)
+template <int nKind, bool bFold>
+bool RankedBefore(const SortKey &a, const SortKey &b)
 {
-    switch (nKind) {
-    case KIND_INTEGER:
+    if constexpr (nKind == KIND_INTEGER) {
         if (a.lValue != b.lValue) return a.lValue < b.lValue;
-        break;
-    case KIND_FLOAT:
+    } else if constexpr (nKind == KIND_FLOAT) {
         if (a.dValue < b.dValue) return true;
         if (b.dValue < a.dValue) return false;
-        break;
-    default: {
+    } else {
         const LONG nOrder = CompareTextKeys<bFold>(a, b);
         if (nOrder != 0) return nOrder < 0;
-        break;
-    }
     }
     return a.dwRow < b.dwRow;
 }
 
-// Sorts the positions lpdw[0..nKeys) into rank order of a kind: the ranked
-// keys first, in the kind's order, then the others by position.
-template <bool bFold>
-void SortPositions(DWORD *lpdw, LONG nKeys, const SortKey *lpKeys, int nKind)
+// Puts the positions lpdw[0..nKeys) in rank order of a kind: the ranked
+// keys first, in the kind's order, then the others, which the kind never
+// compares.
+template <int nKind, bool bFold>
+void SortPositions(DWORD *lpdw, LONG nKeys, const SortKey *lpKeys)
 {
-    std::sort(lpdw, lpdw + nKeys, [lpKeys, nKind](DWORD p, DWORD q) {
-        const bool bRankedP = IsRanked(lpKeys[p], nKind), bRankedQ = IsRanked(lpKeys[q], nKind);
-        if (bRankedP != bRankedQ) return bRankedP;
-        if (!bRankedP) return p < q;
-        return RankedBefore<bFold>(lpKeys[p], lpKeys[q], nKind);
-    });
+    DWORD *lpdwEnd = std::partition(lpdw, lpdw + nKeys, [lpKeys](DWORD p) { return IsRanked(lpKeys[p], nKind); });
+    std::sort(lpdw, lpdwEnd,
+              [lpKeys](DWORD p, DWORD q) { return RankedBefore<nKind, bFold>(lpKeys[p], lpKeys[q]); });
+}
+
+template <bool bFold>
+void SortPositionsOfKind(DWORD *lpdw, LONG nKeys, const SortKey *lpKeys, int nKind)
+{
+    if (nKind == KIND_INTEGER)
+        SortPositions<KIND_INTEGER, bFold>(lpdw, nKeys, lpKeys);
+    else if (nKind == KIND_FLOAT)
+        SortPositions<KIND_FLOAT, bFold>(lpdw, nKeys, lpKeys);
+    else
+        SortPositions<KIND_TEXT, bFold>(lpdw, nKeys, lpKeys);
 }
 
 // Turns the positions in rank order into ranks by position, in place: rank
@@ -134,9 +138,9 @@ void ScanTree::RankKind(int nKind)
     DWORD *lpdw = lpRanks[nKind];
     for (LONG n = 0; n < nKeys; ++n) lpdw[n] = static_cast<DWORD>(n);
     if (bCaseBlind)
-        SortPositions<true>(lpdw, nKeys, lpKeys, nKind);
+        SortPositionsOfKind<true>(lpdw, nKeys, lpKeys, nKind);
     else
-        SortPositions<false>(lpdw, nKeys, lpKeys, nKind);
+        SortPositionsOfKind<false>(lpdw, nKeys, lpKeys, nKind);
     InvertInPlace(lpdw, nKeys);
 }
 
