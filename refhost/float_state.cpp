@@ -13,6 +13,7 @@ namespace {
 // MXCSR above its six sticky flags: denormals-are-zero, the six exception
 // masks, rounding and flush-to-zero.
 constexpr DWORD MXCSR_MODES = 0xFFC0;
+constexpr DWORD MXCSR_FLAGS = 0x003F;
 #ifdef __i386__
 // x87 control word: the six masks, precision, rounding and the infinity
 // bit; bit 6 always reads as 1 and the top three bits are unused.
@@ -50,6 +51,8 @@ bool FloatState::SameModes(const FloatState &other) const
 #endif
     return (dwMxcsr & MXCSR_MODES) == (other.dwMxcsr & MXCSR_MODES);
 }
+
+DWORD FloatState::Flags() const { return dwMxcsr & MXCSR_FLAGS; }
 
 std::ostream &operator<<(std::ostream &os, const FloatState &state)
 {

@@ -214,12 +214,14 @@ LONG Host::EnterExtender(Entry &&entry)
     bInExtender = true;
     nEntryCallbacks = 0;
     expectedState = callState;
+    dwOwnFlags = callState.Flags();
     callState.Load();
     const LONG nAnswer = entry();
     const FloatState returnState = FloatState::Current();
     ownState.Load();
     bInExtender = false;
     ++floatChecks.nReturns;
+    floatChecks.lastReturn = returnState;
     NoteFloatState(returnState);
     return nAnswer;
 }
@@ -249,6 +251,20 @@ void Host::NoteFloatState(const FloatState &found)
 {
     if (!found.SameModes(expectedState) && floatChecks.nMismatches++ == 0)
         floatChecks.firstMismatch = found;
+    if (found.Flags() != dwOwnFlags && floatChecks.nFlagMismatches++ == 0)
+        floatChecks.firstFlagMismatch = found;
+}
+
+Host::HostCode::HostCode(Host *lpHost) : lpHost(lpHost)
+{
+    if (lpHost) lpHost->CheckFloatState();
+}
+
+// Whatever the host's code raised, whether or not it changed its modes,
+// is what it should find again.
+Host::HostCode::~HostCode()
+{
+    if (lpHost && lpHost->bInExtender) lpHost->dwOwnFlags = FloatState::Current().Flags();
 }
 
 LONG Host::Initialize(const ExtenderModule &module, std::string *lpsMessage, LONG nBufferSize)
@@ -654,7 +670,7 @@ LONG REFHOST_CDECL Host::ServeArrayValue(LPVOID hHost, WilValue *lpvvArray, DWOR
                                          LONG nRequest)
 {
     Host &host = *static_cast<Host *>(hHost);
-    host.CheckFloatState();
+    const HostCode code(&host);
     return Shielded(&host.lpHostFailure, HOST_NO_TEXT_MEMORY, [&] {
         const DWORD dwIndex[MAX_DIMS] = {dwIndex0, dwIndex1, dwIndex2, dwIndex3, dwIndex4};
         const RequestKind kind = nRequest == VALUE_GET     ? RequestKind::Get
@@ -707,7 +723,7 @@ LONG REFHOST_CDECL Host::ServeArrayControl(LPVOID hHost, WilValue *lpvvArray, LO
 {
     static constexpr DWORD dwNoIndex[MAX_DIMS] = {};
     Host &host = *static_cast<Host *>(hHost);
-    host.CheckFloatState();
+    const HostCode code(&host);
     return Shielded(&host.lpHostFailure, HOST_NO_MEMORY, [&] {
         const RequestKind kind = nRequest == ARRAY_GET_INFO ? RequestKind::Describe
                                  : nRequest == ARRAY_CREATE ? RequestKind::Create
@@ -779,7 +795,7 @@ LONG REFHOST_STDCALL Host::TakeResult(LONG nKind, DWORD dwHostParam, HostService
                                       WilValue *lpvvValue)
 {
     Host &host = *static_cast<Host *>(lpHostServices->hHost);
-    host.CheckFloatState();
+    const HostCode code(&host);
     Outcome &outcome = host.current;
     ++outcome.nResults;
     outcome.nKind = nKind;

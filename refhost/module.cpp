@@ -4,6 +4,7 @@
 #include <string>
 
 #include "refhost/refhost.h"
+#include "refhost/wide.h"
 
 #ifndef _WIN32
 #include <dlfcn.h>
@@ -28,19 +29,28 @@ Fn Resolve(HMODULE hModule, LPCSTR lpszName)
     return reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(hModule, lpszName)));
 }
 
-// Loads the library, or throws with the system's reason, as dlerror gives
-// one natively: "cannot load PATH: REASON".
+// The system's reason for a library that did not load, without its closing
+// line end and full stop. A file that is no 32-bit DLL is said in our own
+// words: the system's text for it has a place for the name that it leaves
+// unfilled.
+std::string LoadFailure(DWORD dwError)
+{
+    if (dwError == ERROR_BAD_EXE_FORMAT) return "it is not a 32-bit DLL";
+    wchar_t szReason[256] = L"";
+    DWORD dwLength = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError, 0,
+                                    szReason, sizeof szReason / sizeof szReason[0], nullptr);
+    while (dwLength > 0 && (szReason[dwLength - 1] == L'\n' || szReason[dwLength - 1] == L'\r' ||
+                            szReason[dwLength - 1] == L'.'))
+        --dwLength;
+    return dwLength > 0 ? Utf8FromWide({szReason, dwLength}) : "error " + std::to_string(dwError);
+}
+
+// Loads the library named in UTF-8, or throws with the system's reason, as
+// dlerror gives one natively: "cannot load PATH: REASON".
 HMODULE LoadOrThrow(const std::string &sPath)
 {
-    if (HMODULE hModule = LoadLibraryA(sPath.c_str())) return hModule;
-    const DWORD dwError = GetLastError();
-    char szReason[256] = "";
-    DWORD dwLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError, 0,
-                                    szReason, sizeof szReason, nullptr);
-    while (dwLength > 0 && (szReason[dwLength - 1] == '\n' || szReason[dwLength - 1] == '\r' ||
-                            szReason[dwLength - 1] == '.'))
-        --dwLength;
-    std::string sReason = dwLength > 0 ? std::string(szReason, dwLength) : "error " + std::to_string(dwError);
+    if (HMODULE hModule = LoadLibraryW(WideFromUtf8(sPath).c_str())) return hModule;
+    const std::string sReason = LoadFailure(GetLastError());
     throw std::runtime_error("cannot load " + sPath + ": " + sReason);
 }
 #else

@@ -69,7 +69,8 @@ public:
                               Across<WILExtenderQueryFn>(lpfnQuery));
     }
     // Loads a library and resolves both exports by name (dlopen natively,
-    // LoadLibraryA on Win32, where the names are the decorated ones).
+    // LoadLibraryW of the UTF-8 path on Win32, where the names are the
+    // decorated ones).
     // Throws std::runtime_error when the library or an export is missing.
     static ExtenderModule Load(const std::string &sPath);
 #ifdef _WIN32
@@ -278,6 +279,8 @@ struct FloatState {
     // flush-to-zero, denormals-are-zero and x87 precision. Sticky exception
     // flags are not compared: any code that runs may raise them.
     bool SameModes(const FloatState &other) const;
+    // The six sticky exception flags of MXCSR.
+    DWORD Flags() const;
 };
 
 std::ostream &operator<<(std::ostream &os, const FloatState &state);
@@ -291,6 +294,11 @@ struct FloatChecks {
     long nMismatches = 0;      // of both, those that found other modes
     FloatState firstMismatch;  // the state the first of them found
     long nModeChanges = 0;     // callbacks in which the host's code changed its modes
+    // Of both, those that found other sticky MXCSR flags than the host's own
+    // code last left: flags the extender raised and did not take back.
+    long nFlagMismatches = 0;
+    FloatState firstFlagMismatch;  // the state the first of them found
+    FloatState lastReturn;         // the state right after the last return
 };
 
 // ---------------------------------------------------------------------------
@@ -488,6 +496,18 @@ private:
     friend class CountedUnknown;
     template <typename Entry>
     LONG EnterExtender(Entry &&entry);
+    // A callback's stretch of the host's own code: the state is checked as
+    // it starts, and the flags the host's code leaves are its own as it ends.
+    class HostCode {
+    public:
+        explicit HostCode(Host *lpHost);
+        ~HostCode();
+        HostCode(const HostCode &) = delete;
+        HostCode &operator=(const HostCode &) = delete;
+
+    private:
+        Host *lpHost;
+    };
     void CheckFloatState();
     void NoteFloatState(const FloatState &found);
     LONG Injected(RequestKind kind, ArrayHandle hArray, const DWORD dwIndex[5]);
@@ -541,6 +561,7 @@ private:
     long nEntryCallbacks = 0;  // callbacks of the running entry
     FloatState expectedState;  // the state the running entry should leave the host in
     bool bInExtender = false;  // between entering the extender and its return
+    DWORD dwOwnFlags = 0;      // the sticky MXCSR flags the host's own code last left
     FloatChecks floatChecks;
 
     DWORD dwCallSerial = 0;  // the dwHostParam of the current call

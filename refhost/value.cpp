@@ -88,7 +88,7 @@ long CountedUnknown::ReleaseReference()
 
 long CountedUnknown::ReleaseThroughInterface()
 {
-    if (lpHost) lpHost->CheckFloatState();
+    const Host::HostCode code(lpHost);
     return ReleaseReference();
 }
 

@@ -238,9 +238,15 @@ LPSTR WriteExponent(LPSTR lpsz, LONG nMagnitude)
 // and blanks. The exponent e of the integer mantissa must lie in -307..308,
 // whatever the mantissa, and the double is made once at the end.
 //
-// A mantissa above 2^53 is rounded to a double before it is scaled, so such
-// long texts take two roundings and may differ from the nearest double in
-// the last bit; shorter mantissas convert exactly and take one.
+// The reading is the nearest double only for a mantissa of at most 15
+// significant digits with e within -22..22: the mantissa and 10^|e| are then
+// exact and the one scaling rounds once. A longer mantissa (rounded before
+// it is scaled when above 2^53, cut after 18 digits) reads up to one double
+// away there. Past |e| = 22 the power is itself a product of rounded
+// entries: a text reads up to three doubles away with at most 15 digits,
+// up to four with more, as measured against strtod in the unit tests. A
+// text within the range whose value passes the largest double reads as an
+// infinity ('10e308').
 LONG StringToDouble(LPCSTR lpszText, double *lpValue)
 {
     LPCSTR lpsz = SkipBlanks(lpszText);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "convert/convert.h"
+#include "core/float_guard.h"
 #include "core/messages.h"
 #include "functions/functions.h"
 #include "functions/range.h"
@@ -49,6 +50,10 @@ std::int64_t ElementBytes(const WilValue *lpvv)
     return static_cast<std::int64_t>(std::strlen(lpvv->lpString)) + 1;
 }
 
+// An element without a text of its own that is written from its floating
+// form: the list's only floating-point work.
+bool WrittenAsDouble(const WilValue *lpvv) { return (lpvv->fType & (WV_STRING | WV_FLOAT)) == WV_FLOAT; }
+
 // Appends the element's text: its own text when it has one, else the text
 // of its floating form, else of its integer form, then the delimiter (none
 // for 0) and a NUL. Returns the new end, or null when they would not fit
@@ -71,8 +76,8 @@ LPSTR AppendElementWithin(LPSTR lpszEnd, LPCSTR lpszLimit, const WilValue *lpvv,
         if (lpszEnd > lpszStop) return nullptr;
     } else {
         if (lpszLimit - lpszEnd < NUMBER_BYTES) return nullptr;
-        lpszEnd = lpvv->fType & WV_FLOAT ? DoubleToString(lpvv->dValue, lpszEnd)
-                                         : LongToString(lpvv->lValue, lpszEnd);
+        lpszEnd = WrittenAsDouble(lpvv) ? DoubleToString(lpvv->dValue, lpszEnd)
+                                        : LongToString(lpvv->lValue, lpszEnd);
     }
     if (nDelimiter) *lpszEnd++ = chDelimiter;
     *lpszEnd = '\0';
@@ -107,6 +112,7 @@ void BuildList(ExtenderContext *lpContext, const ListColumn &column, CHAR chDeli
     for (LONG n = 0; n < column.nCount; ++n) {
         FetchListElement(lpContext, column, n, &vv);
         if (lpContext->nError) return;
+        if (WrittenAsDouble(&vv)) BeginFloatWork(lpContext);
         lpszEnd = AppendElementWithin(lpszEnd, lpszLimit, &vv, chDelimiter);
         if (!lpszEnd) {
             SetErrorOfKind(lpContext, MSG_NO_MEMORY, KIND_FAILURE);

@@ -1,9 +1,11 @@
 // ArrayItemLocate and ArrayItemLocateNC: the first row of a range whose
 // element in one column equals a value, comparing by the forms the two
 // share, so that 5, 5.0 and '5' find one another.
+#include <bit>
 #include <cstdint>
 
 #include "convert/convert.h"
+#include "core/float_guard.h"
 #include "core/messages.h"
 #include "functions/functions.h"
 #include "functions/range.h"
@@ -46,26 +48,45 @@ SoughtForms PrepareSought(const WilValue *lpvvSought)
     return sought;
 }
 
+// The equality of doubles in the extender's modes, read from their bits so
+// that it needs no modes at all and raises no flag: two zeros are equal, a
+// NaN equals nothing, any other double only itself. A host that treats
+// subnormals as zero would otherwise find 1e-310 equal to 0.
+bool SameDouble(double d1, double d2)
+{
+    constexpr std::uint64_t SIGN = 0x8000000000000000ull;
+    constexpr std::uint64_t INFINITY_BITS = 0x7FF0000000000000ull;
+    const auto u1 = std::bit_cast<std::uint64_t>(d1);
+    const auto u2 = std::bit_cast<std::uint64_t>(d2);
+    if (((u1 | u2) & ~SIGN) == 0) return true;
+    return u1 == u2 && (u1 & ~SIGN) <= INFINITY_BITS;
+}
+
 // A text element matches the sought text, or reads as the sought number.
 // It is parsed only after the cheaper tests failed, and only for the forms
-// the sought value has.
-bool TextMatches(LPCSTR lpszElement, const SoughtForms &sought, LONG bCaseBlind)
+// the sought value has; the floating parse is the extender's own
+// floating-point work.
+bool TextMatches(const ExtenderContext *lpContext, LPCSTR lpszElement, const SoughtForms &sought,
+                 LONG bCaseBlind)
 {
     if (sought.lpszText && CompareStrings(lpszElement, sought.lpszText, bCaseBlind) == 0) return true;
     LONG lValue;
     if (sought.bInteger && StringToLong(lpszElement, &lValue) && lValue == sought.lValue) return true;
+    if (!sought.bFloating) return false;
+    BeginFloatWork(lpContext);
     double dValue;
-    return sought.bFloating && StringToDouble(lpszElement, &dValue) && dValue == sought.dValue;
+    return StringToDouble(lpszElement, &dValue) && SameDouble(dValue, sought.dValue);
 }
 
 // An element is never given a form it lacks except by parsing its text:
 // an integer meets only the sought integer, a double only the sought
 // double (a NaN equals nothing).
-bool ElementMatches(const WilValue *lpvv, const SoughtForms &sought, LONG bCaseBlind)
+bool ElementMatches(const ExtenderContext *lpContext, const WilValue *lpvv, const SoughtForms &sought,
+                    LONG bCaseBlind)
 {
     if ((lpvv->fType & WV_INT) && sought.bInteger && lpvv->lValue == sought.lValue) return true;
-    if ((lpvv->fType & WV_FLOAT) && sought.bFloating && lpvv->dValue == sought.dValue) return true;
-    return (lpvv->fType & WV_STRING) && TextMatches(lpvv->lpString, sought, bCaseBlind);
+    if ((lpvv->fType & WV_FLOAT) && sought.bFloating && SameDouble(lpvv->dValue, sought.dValue)) return true;
+    return (lpvv->fType & WV_STRING) && TextMatches(lpContext, lpvv->lpString, sought, bCaseBlind);
 }
 
 }  // namespace
@@ -87,6 +108,7 @@ void ArrayItemLocate(ExtenderContext *lpContext, WilValue *lpvvArray, const WilV
     // A first row past the array is kept: the fetch beyond it fails.
     const RowRange range = SettleRowRange(&info, nFirstRow, nLastRow, KEEP_FIRST_ROW);
     if (lpvvSought->fType == WV_ARRAY) return;
+    BeginFloatWork(lpContext);
     const SoughtForms sought = PrepareSought(lpvvSought);
 
     // Counted in 64 bits: the scan goes on until a match or a failed fetch.
@@ -97,7 +119,7 @@ void ArrayItemLocate(ExtenderContext *lpContext, WilValue *lpvvArray, const WilV
         WilValue vv{};
         FetchArrayValue(lpContext, lpvvArray, &sub, &vv);
         if (lpContext->nError) return;
-        if (ElementMatches(&vv, sought, bCaseBlind)) {
+        if (ElementMatches(lpContext, &vv, sought, bCaseBlind)) {
             SetInteger(&lpContext->vvResult, static_cast<LONG>(dwRow));
             return;
         }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -101,7 +102,7 @@ const RunCase FunctionCases[] = {
     {"ArrayToList", {"-e",
      "a = ['a', 5, 'c']; ArrayToList(a); ArrayToList(a, ','); ArrayToList(a, '', 0, 1)\n"
      "ArrayToList([[1, 'x'], [2, 'y']], '-', 1)"},
-     "a\t5\tc\na,5,c\n5c\nx-y\n", "", EXIT_DONE},
+     "a\\t5\\tc\na,5,c\n5c\nx-y\n", "", EXIT_DONE},
     {"ArrayItemLocate", {"-e",
      "a = [[1, 'x'], [5, 'ABC'], [5, 'y']]\n"
      "ArrayItemLocate(a, 5); ArrayItemLocate(a, '5'); ArrayItemLocate(a, 5, 0, 2)\n"
@@ -375,6 +376,18 @@ const RunCase PrintCases[] = {
     {"ShowZeroShowsAll", {"--show", "0", "-e", "ArrayizeBytes('abcdefgh')"},
      "[\"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"g\", \"h\"]\n", "", EXIT_DONE},
     {"AssignmentPrintsNothing", {"-e", "a = 1; b = a; B"}, "1\n", "", EXIT_DONE},
+    // A text may carry a terminal's control sequences: printed, it is
+    // escaped as a message escapes it, bare or quoted in an array.
+    {"ControlBytesInTextsEscaped", {"-e", "'a\x1b[31mb'; ['\t', 'x\x7f', '\x9b']"},
+     "a\\x1b[31mb\n[\"\\t\", \"x\\x7f\", \"\\x9b\"]\n", "", EXIT_DONE},
+    // U+009F is the last C1 control; U+00A0, the no-break space after it,
+    // is a character and prints as it is.
+    {"LastC1ControlEscapedNoBreakSpaceRaw", {"-e", "'\xc2\x80'; '\xc2\x9f'; ['\xc2\xa0']"},
+     "\\xc2\\x80\n\\xc2\\x9f\n[\"\xc2\xa0\"]\n", "", EXIT_DONE},
+    // Any count shows an array in both builds: one past 32 bits, and one
+    // past 64, which no array reaches either.
+    {"ShowPast32Bits", {"--show", "4294967296", "-e", "[1, 2, 3]"}, "[1, 2, 3]\n", "", EXIT_DONE},
+    {"ShowPast64Bits", {"--show=99999999999999999999", "-e", "[1, 2, 3]"}, "[1, 2, 3]\n", "", EXIT_DONE},
     {"ArraysSpanLinesCommentsAndBlankStatements",
      {"-e", "# a 2 x 2 array\na = [[1, 2],   # first row\n     [3, 4]]\n;;\na"},
      "[[1, 2], [3, 4]]\n", "", EXIT_DONE},
@@ -409,6 +422,23 @@ TEST(Modes, LoadsTheLibraryGivenWithDll)
 {
     Finished run = RunCommand({"--dll", TESSERA_LIBRARY_PATH, "-e", "TesseraVersion(1)"});
     EXPECT_EQ(run.sOut, "10\n");
+    EXPECT_EQ(run.nStatus, EXIT_DONE);
+}
+
+// A script and a library in a folder whose name holds é and a Cyrillic
+// letter, as a user's folder may: names are bytes, passed as they are.
+TEST(Modes, RunsAScriptAndALibraryWhateverTheirNames)
+{
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "J\xc3\xb6ns-\xd0\x96";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path library = folder / "tessera-\xd0\xb4.so";
+    const std::filesystem::path script = folder / "caf\xc3\xa9-\xd0\xb4.tsr";
+    std::filesystem::copy_file(TESSERA_LIBRARY_PATH, library, std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(script, std::ios::binary) << "TesseraVersion(1)\n";
+    Finished run = RunCommand({"--dll", library.string(), script.string()});
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(run.sOut, "10\n");
+    EXPECT_EQ(run.sErr, "");
     EXPECT_EQ(run.nStatus, EXIT_DONE);
 }
 
@@ -472,6 +502,12 @@ const UsageCase UsageCases[] = {
     {"UnknownOption", {"--frobnicate"}, "tessera: unknown option '--frobnicate'\nusage: tessera"},
     {"MissingStatements", {"-e"}, "tessera: -e needs statements\nusage: tessera"},
     {"TwoScripts", {"-e", "1", "file"}, "tessera: give one of -e STATEMENTS or FILE\n"},
+    {"TwoScriptFiles", {"a.tsr", "b.tsr"}, "tessera: give one of -e STATEMENTS or FILE\n"},
+    // What cmd.exe passes of -e 'a = 1': the quotes, split at the blanks.
+    {"SingleQuotesSplitAtBlanks", {"-e", "'a", "=", "1'"},
+     "tessera: give one of -e STATEMENTS or FILE (cmd.exe passes single quotes on: put the statements in double "
+     "quotes)\n"},
+    {"NegativeShow", {"--show", "-1", "-e", "1"}, "tessera: --show needs a count of elements, not '-1'\n"},
     {"BadShow", {"--show", "many", "-e", "1"}, "tessera: --show needs a count of elements, not 'many'\n"},
     {"MissingFile", {"/nonexistent/script"}, "tessera: cannot read /nonexistent/script: No such file"},
     // After "--" an argument that looks like an option is the script's name.
@@ -617,6 +653,10 @@ std::vector<HostileCase> HostileCases()
          "stdin:1:12: error: unexpected character '$'\n    x = '\\x9b[2J' $\n" + std::string(18, ' ') + "^\n"},
         {"ControlCharacterU009B", {"-"}, "x = '\xc2\x9b' $", EXIT_SCRIPT,
          "stdin:1:10: error: unexpected character '$'\n    x = '\\xc2\\x9b' $\n" + std::string(19, ' ') + "^\n"},
+        {"ControlCharacterU009F", {"-"}, "x = '\xc2\x9f' $", EXIT_SCRIPT,
+         "stdin:1:10: error: unexpected character '$'\n    x = '\\xc2\\x9f' $\n" + std::string(19, ' ') + "^\n"},
+        {"NoBreakSpaceU00A0AsItIs", {"-"}, "x = '\xc2\xa0' $", EXIT_SCRIPT,
+         "stdin:1:10: error: unexpected character '$'\n    x = '\xc2\xa0' $\n" + std::string(12, ' ') + "^\n"},
         {"CutSequence", {"-"}, "x = '\xe2\x82' $", EXIT_SCRIPT,
          "stdin:1:10: error: unexpected character '$'\n    x = '\\xe2\\x82' $\n" + std::string(19, ' ') + "^\n"},
         {"OverlongSlash", {"-"}, "x = '\xc0\xaf' $", EXIT_SCRIPT,
@@ -629,6 +669,12 @@ std::vector<HostileCase> HostileCases()
         {"ByteOrderMark", {"-"}, "\xef\xbb\xbfTesseraVersion(1)\n", EXIT_DONE, "", "10\n"},
         {"ByteOrderMarkBeforeAnError", {"-"}, "\xef\xbb\xbfx = $", EXIT_SCRIPT,
          "stdin:1:5: error: unexpected character '$'\n    x = $\n        ^\n"},
+        // Saved as UTF-16, as Windows editors save "Unicode" text, either
+        // way round: its byte-order mark is recognised, and the advice given.
+        {"Utf16LittleEndian", {"-"}, std::string("\xff\xfe" "1\0", 4), EXIT_ENVIRONMENT,
+         "tessera: cannot read stdin: it is saved as UTF-16; save it as UTF-8\n"},
+        {"Utf16BigEndian", {"-"}, std::string("\xfe\xff\0" "1", 4), EXIT_ENVIRONMENT,
+         "tessera: cannot read stdin: it is saved as UTF-16; save it as UTF-8\n"},
         // The host's text space is bounded, so a fill of 1 MB texts ends in
         // the extender's own message for a refused store, not in exhausted
         // memory.

@@ -55,13 +55,19 @@ std::string Bits(const Value &value)
     return s;
 }
 
+// Elements as bytes, one after another.
+std::string Bits(const std::vector<Value> &elements)
+{
+    std::string s;
+    for (const Value &element : elements) s += ' ' + Bits(element);
+    return s;
+}
+
 // A call's outcome as bytes: kind, value, and a result array's elements.
 std::string Bits(const Host &host, const Outcome &out)
 {
     std::string s = std::to_string(out.nResults) + '/' + std::to_string(out.nKind) + ' ' + Bits(out.value);
-    if (out.hArray) {
-        for (const Value &element : host.Contents(out.hArray).elements) s += ' ' + Bits(element);
-    }
+    if (out.hArray) s += Bits(host.Contents(out.hArray).elements);
     return s;
 }
 
@@ -226,6 +232,131 @@ TEST_P(FloatStateTest, AVariantIsReleasedInTheHostsModes)
     EXPECT_EQ(checks.nCallbacks - before.nCallbacks,
               host.Count(refhost::RequestKind::Any) - nRequestsBefore + 1 + 1);
     EXPECT_EQ(host.Terminate(), 1);
+}
+
+// Numbers among words sort in two blocks, the numbers compared as doubles:
+// a host that treats subnormals as zero would tie them with the zeros and
+// put them in row order. Literal arrangements for few keys, in each case
+// mode and on each side of the words; many keys against the extender's own
+// modes, where the blocks go through the radix sorts.
+TEST_P(FloatStateTest, NumbersAmongWordsSortAsInTheExtendersModes)
+{
+    struct LiteralSort {
+        const char *lpszName;
+        LONG nCode;
+        Nested keys;
+        Nested sorted;
+    };
+    const LiteralSort literals[] = {
+        {"NumbersFirst", FN_SORT, {5e-324, "b", 1e-310, "a", 0.0, -0.0, 2.5},
+         {0.0, -0.0, 5e-324, 1e-310, 2.5, "a", "b"}},
+        {"WordsFirst", FN_SORT, {5e-324, "!b", 1e-310, "!a", 0.0, -0.0, 2.5},
+         {"!a", "!b", 0.0, -0.0, 5e-324, 1e-310, 2.5}},
+        {"CaseBlindWordsFirst", FN_SORT_NC, {5e-324, "!B", 1e-310, "!a", 0.0, -0.0, 2.5},
+         {"!a", "!B", 0.0, -0.0, 5e-324, 1e-310, 2.5}},
+    };
+    Host host;
+    host.RunCallsIn(GetParam().state);
+    ASSERT_NE(host.Initialize(harness::Extender()), -1);
+    for (const LiteralSort &c : literals) {
+        SCOPED_TRACE(c.lpszName);
+        const Outcome out = host.Call(c.nCode, host.MakeArray(c.keys));
+        ASSERT_TRUE(out.Succeeded()) << out.Message();
+        EXPECT_EQ(Bits(host.Contents(out.hArray).elements), Bits(ArrayContents::Of(c.sorted).elements));
+    }
+    const auto manyKeys = [](Host &h) {
+        return h.NewArray({600}, [](const Subscript &s) {
+            const DWORD n = s.dwIndex[0];
+            if (n % 5 == 0) return Value("w" + std::to_string(n * 7919 % 600));
+            return Value(n % 7 == 0 ? (n % 2 ? 1e-310 : 5e-324) * (n % 3) : (static_cast<double>(n * 7919 % 600) - 300) / 7.0);
+        });
+    };
+    Host reference;
+    reference.RunCallsIn(EXTENDER_STATE);
+    ASSERT_NE(reference.Initialize(harness::Extender()), -1);
+    for (const LONG nCode : {FN_SORT, FN_SORT_NC}) {
+        const Outcome expected = reference.Call(nCode, manyKeys(reference));
+        const Outcome out = host.Call(nCode, manyKeys(host));
+        ASSERT_TRUE(out.Succeeded()) << out.Message();
+        EXPECT_EQ(Bits(host, out), Bits(reference, expected));
+    }
+    EXPECT_EQ(reference.Terminate(), 1);
+    EXPECT_EQ(host.Terminate(), 1);
+    EXPECT_EQ(host.FloatStateChecks().nMismatches, 0) << "first found " << host.FloatStateChecks().firstMismatch;
+}
+
+// A search compares doubles as the extender's modes do, in any host: two
+// zeros are equal, a subnormal is not zero, a NaN finds nothing. A host
+// that treats subnormals as zero must not find 1e-310 where 0 is sought.
+TEST_P(FloatStateTest, ALocateFindsDoublesAsInTheExtendersModes)
+{
+    struct LiteralLocate {
+        const char *lpszName;
+        Nested column;
+        Value sought;
+        LONG nRow;
+    };
+    const LiteralLocate literals[] = {
+        {"ZeroNotASubnormal", {1e-310, 5e-324, -0.0}, Value(0.0), 2},
+        {"SubnormalNotZero", {0.0, 1e-310, 5e-324}, Value(5e-324), 2},
+        {"NaNFindsNothing", {NAN_VALUE, 1.0, "nan"}, Value(NAN_VALUE), -1},
+        {"InfinityItself", {-INF, 1.7976931348623157e308, INF}, Value(INF), 2},
+    };
+    Host host;
+    host.RunCallsIn(GetParam().state);
+    ASSERT_NE(host.Initialize(harness::Extender()), -1);
+    for (const LiteralLocate &c : literals) {
+        SCOPED_TRACE(c.lpszName);
+        const Outcome out = host.Call(FN_LOCATE, host.MakeArray(c.column), c.sought);
+        ASSERT_TRUE(out.Succeeded()) << out.Message();
+        EXPECT_EQ(out.value, Value(c.nRow));
+    }
+    EXPECT_EQ(host.Terminate(), 1);
+    EXPECT_EQ(host.FloatStateChecks().nMismatches, 0) << "first found " << host.FloatStateChecks().firstMismatch;
+}
+
+// The sticky flags are the host's record of what its own code raised: a
+// host finds, in each callback and after each return, the flags it entered
+// with and those its code raised since, none of the extender's (a list of
+// doubles raises inexact, denormal and invalid). Entry states and what is
+// found are literals, so that a guard and its reference cannot agree on a
+// wrong word.
+TEST(FloatFlagsTest, AHostFindsOnlyTheFlagsItsOwnCodeRaised)
+{
+    struct Case {
+        const char *lpszName;
+        FloatState entry;
+        long nRaisingCallback;  // the callback in which the host's code loads raised; 0 none
+        FloatState raised;
+        DWORD dwMxcsrAfter;  // after every call
+    };
+    const Case cases[] = {
+        {"ExtendersModesNoFlag", {0x1F80, 0x027F}, 0, {}, 0x1F80},
+        {"ExtendersModesInvalidFlagAtEntry", {0x1F81, 0x027F}, 0, {}, 0x1F81},
+        {"ExtendersModesOverflowRaisedInACallback", {0x1F80, 0x027F}, 2, {0x1F88, 0x027F}, 0x1F88},
+        {"RoundingDownNoFlag", {0x3F80, 0x067F}, 0, {}, 0x3F80},
+    };
+    const std::function<Outcome(Host &)> calls[] = {
+        [](Host &h) { return h.Call(FN_TO_LIST, h.MakeArray(DOUBLES), ","); },
+        [](Host &h) { return h.Call(FN_SORT, h.MakeArray(DOUBLES)); },
+        [](Host &h) { return h.Call(FN_SORT, h.MakeArray(MIXED_KEYS)); },
+        [](Host &h) { return h.Call(FN_LOCATE, h.MakeArray({"x", "0.3", "1e-310"}), 1e-310); },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lpszName);
+        Host host;
+        host.RunCallsIn(c.entry);
+        host.ChangeModesAtCallback(c.nRaisingCallback, c.raised);
+        ASSERT_NE(host.Initialize(harness::Extender()), -1);
+        for (const auto &call : calls) {
+            const Outcome out = call(host);
+            EXPECT_TRUE(out.Succeeded()) << out.Message();
+            const refhost::FloatChecks &checks = host.FloatStateChecks();
+            EXPECT_EQ(checks.lastReturn.dwMxcsr, c.dwMxcsrAfter) << checks.lastReturn;
+            EXPECT_EQ(checks.nFlagMismatches, 0) << "first found " << checks.firstFlagMismatch;
+        }
+        EXPECT_EQ(host.Terminate(), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, FloatStateTest, testing::ValuesIn(float_states::HostStates),

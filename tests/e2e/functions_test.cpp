@@ -210,17 +210,18 @@ struct ResizeCase {
     std::vector<LONG> sizes;  // script arguments 3 on
     Value fill;
     refhost::Nested expected;
+    refhost::Nested source = {{"a", "b"}, {"c", "d"}};
 };
 
 void PrintTo(const ResizeCase &c, std::ostream *os) { *os << c.lpszName; }
 
 class ResizeCaseTest : public FunctionTest, public testing::WithParamInterface<ResizeCase> {};
 
-// The same source in every case: a 2 x 2 array, or 5 x 5 for shrinking.
+// A 2 x 2 source unless the case names another.
 TEST_P(ResizeCaseTest, KeepsWhatExistsAndFillsTheRest)
 {
     const ResizeCase &c = GetParam();
-    ArrayHandle a = host.MakeArray({{"a", "b"}, {"c", "d"}});
+    ArrayHandle a = host.MakeArray(c.source);
     std::vector<Value> args = {a, c.fill};
     for (LONG n : c.sizes) args.push_back(n);
     Outcome out = host.CallWith(FN_RESIZE, args);
@@ -240,14 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{"ToOneDimension", {3}, 9.5, {"a", "c", 9.5}},
         ResizeCase{"ToOneDimensionByZeros", {1, 0, 0, 0, 0}, 0, {"a"}},
         ResizeCase{"WideFill", {2, 3}, u"\u00fc", {{"a", "b", u"\u00fc"}, {"c", "d", u"\u00fc"}}},
-        ResizeCase{"SameShape", {2, 2}, "unused", {{"a", "b"}, {"c", "d"}}}),
+        ResizeCase{"SameShape", {2, 2}, "unused", {{"a", "b"}, {"c", "d"}}},
+        ResizeCase{"OneDimensionGrows", {5}, 0, {1, 2, 3, 0, 0}, {1, 2, 3}}),
     [](const testing::TestParamInfo<ResizeCase> &info) { return info.param.lpszName; });
-
-TEST_F(ResizeTest, OneDimensionGrows)
-{
-    ArrayHandle a = host.MakeArray({1, 2, 3});
-    EXPECT_EQ(ExpectNewArray(host.Call(FN_RESIZE, a, 0, 5), 1), ArrayContents::Of({1, 2, 3, 0, 0}));
-}
 
 TEST_F(ResizeTest, ShrinkingStoresNoFill)
 {
@@ -296,50 +292,61 @@ TEST_F(ResizeTest, StopsAtTheFirstFailedRow)
     EXPECT_EQ(host.Count(RequestKind::Free), 1);
 }
 
-TEST_F(ResizeTest, ZeroFollowedByNonZeroIsRefused)
+// Resizes refused whole: no result is left and the argument is as it was.
+// Sizes are checked before any request and after the host has described
+// the array; the fill is checked first of all. Sizes are unsigned: a
+// negative one asks for a huge array, which this host refuses as too large;
+// a first size of 0 it refuses as invalid.
+struct RefusedResize {
+    const char *lpszName;
+    refhost::Nested source;
+    bool bFillIsTheArray;  // else the integer 0
+    std::vector<LONG> sizes;
+    LONG nDescribeStatus;  // the host's status for describing the array, 0 for none
+    LONG nKind;
+    std::string sText;
+    RequestKind counted;  // the kind of request the call makes this many of
+    long nCount;
+};
+
+void PrintTo(const RefusedResize &c, std::ostream *os) { *os << c.lpszName; }
+
+class RefusedResizeTest : public FunctionTest, public testing::WithParamInterface<RefusedResize> {};
+
+TEST_P(RefusedResizeTest, LeavesNothingBehind)
 {
-    ArrayHandle a = host.MakeArray({{1, 2}, {3, 4}});
+    const RefusedResize &c = GetParam();
+    ArrayHandle a = host.MakeArray(c.source);
     const ArrayContents before = host.Contents(a);
-    const std::string sText = "113:  Cannot have a 0 dimension followed by a non-0 dimension.";
-    ExpectCleanFailure(host.Call(FN_RESIZE, a, 0, 3, 0, 2), KIND_PLAIN, sText, 1, a, before);
-    EXPECT_EQ(host.Count(RequestKind::Create), 0);
-    ExpectCleanFailure(host.Call(FN_RESIZE, a, 0, 0, 2), KIND_PLAIN, sText, 1, a, before);
-    ExpectCleanFailure(host.Call(FN_RESIZE, a, 0, 2, 2, 2, 0, 2), KIND_PLAIN, sText, 1, a, before);
-    EXPECT_EQ(host.Count(RequestKind::Create), 0);
+    if (c.nDescribeStatus != 0) host.FailRequest(RequestKind::Describe, 1, c.nDescribeStatus);
+    std::vector<Value> args = {a, c.bFillIsTheArray ? Value(a) : Value(0)};
+    for (LONG n : c.sizes) args.push_back(n);
+    ExpectCleanFailure(host.CallWith(FN_RESIZE, args), c.nKind, c.sText, 1, a, before);
+    EXPECT_EQ(host.Count(c.counted), c.nCount);
 }
 
-TEST_F(ResizeTest, ArrayAsInitialValueIsRefusedBeforeAnyRequest)
-{
-    ArrayHandle a = host.MakeArray({1, 2});
-    const ArrayContents before = host.Contents(a);
-    const std::string sText = "112:  Initial Value for arrays cannot be another array.";
-    ExpectCleanFailure(host.Call(FN_RESIZE, a, a, 3), KIND_HOST_OR_MEMORY, sText, 1, a, before);
-    // Checked first: bad sizes as well still give 112.
-    ExpectCleanFailure(host.Call(FN_RESIZE, a, a, 0, 2), KIND_HOST_OR_MEMORY, sText, 1, a, before);
-    EXPECT_EQ(host.Count(RequestKind::Any), 0);
-}
+const std::string ZERO_THEN_SIZE = "113:  Cannot have a 0 dimension followed by a non-0 dimension.";
+const std::string ARRAY_FILL = "112:  Initial Value for arrays cannot be another array.";
 
-// The host is asked before the sizes are checked.
-TEST_F(ResizeTest, HostFailureComesBeforeTheSizeCheck)
-{
-    ArrayHandle a = host.MakeArray({1, 2});
-    const ArrayContents before = host.Contents(a);
-    host.FailRequest(RequestKind::Describe, 1, 4);
-    ExpectCleanFailure(host.Call(FN_RESIZE, a, 0, 0, 2), KIND_HOST_OR_MEMORY,
-                       MessageText(2204, "4"), 1, a, before);
-}
-
-// Sizes are unsigned: a negative one asks for a huge array, which this host
-// refuses as too large; a first size of 0 it refuses as invalid.
-TEST_F(ResizeTest, ShapesTheHostRefuses)
-{
-    ArrayHandle a = host.MakeArray({1, 2});
-    const ArrayContents before = host.Contents(a);
-    ExpectCleanFailure(host.Call(FN_RESIZE, a, 0, -1), KIND_HOST_OR_MEMORY,
-                       MessageText(2210, "10"), 1, a, before);
-    ExpectCleanFailure(host.Call(FN_RESIZE, a, 0, 0), KIND_HOST_OR_MEMORY, MessageText(2208, "8"),
-                       1, a, before);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedResizeTest,
+    testing::Values(
+        RefusedResize{"ZeroThenSize", {{1, 2}, {3, 4}}, false, {3, 0, 2}, 0, KIND_PLAIN, ZERO_THEN_SIZE,
+                      RequestKind::Create, 0},
+        RefusedResize{"ZeroFirst", {{1, 2}, {3, 4}}, false, {0, 2}, 0, KIND_PLAIN, ZERO_THEN_SIZE,
+                      RequestKind::Create, 0},
+        RefusedResize{"ZeroFourth", {{1, 2}, {3, 4}}, false, {2, 2, 2, 0, 2}, 0, KIND_PLAIN, ZERO_THEN_SIZE,
+                      RequestKind::Create, 0},
+        RefusedResize{"ArrayFill", {1, 2}, true, {3}, 0, KIND_HOST_OR_MEMORY, ARRAY_FILL, RequestKind::Any, 0},
+        RefusedResize{"ArrayFillBeforeSizes", {1, 2}, true, {0, 2}, 0, KIND_HOST_OR_MEMORY, ARRAY_FILL,
+                      RequestKind::Any, 0},
+        RefusedResize{"HostFailureBeforeSizes", {1, 2}, false, {0, 2}, 4, KIND_HOST_OR_MEMORY,
+                      MessageText(2204, "4"), RequestKind::Create, 0},
+        RefusedResize{"NegativeSize", {1, 2}, false, {-1}, 0, KIND_HOST_OR_MEMORY, MessageText(2210, "10"),
+                      RequestKind::Create, 1},
+        RefusedResize{"ZeroSize", {1, 2}, false, {0}, 0, KIND_HOST_OR_MEMORY, MessageText(2208, "8"),
+                      RequestKind::Create, 1}),
+    [](const testing::TestParamInfo<RefusedResize> &info) { return info.param.lpszName; });
 
 // The fill's text is the host's argument text: copied before it is stored,
 // the argument record and its text are left as they were.

@@ -166,16 +166,11 @@ TEST_F(ListTest, LongListsComeOutWhole)
     EXPECT_EQ(out.value.sText, sExpected);
 }
 
-// A negative column reaches the host as a large index; a variant element
-// fails the list.
-TEST_F(ListTest, HostRefusalsAndVariantsFailTheList)
+// A negative column reaches the host as a large index, which it refuses.
+TEST_F(ListTest, NegativeColumnIsTheHostsToRefuse)
 {
     ExpectFailure(host.Call(FN_TO_LIST, host.MakeArray({{1, 2}}), ",", -1), harness::KIND_HOST_OR_MEMORY,
                   harness::HostFailureText(harness::GET_BASE, harness::FETCH_LIMIT, refhost::HOST_OUT_OF_BOUNDS));
-    refhost::CountedUnknown *lpUnknown = host.NewUnknown();
-    ExpectFailure(host.Call(FN_TO_LIST, host.MakeArray({"a", Value::Variant(lpUnknown)}), ","),
-                  harness::KIND_VARIANT_VALUE,
-                  "2000: The Tessera cannot process arrays containing 'variant' values.");
 }
 
 // A host whose texts come out longer on the second read than when the list

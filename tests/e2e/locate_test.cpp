@@ -121,8 +121,6 @@ TEST_F(LocateTest, ReadsNoRowAfterTheMatch)
     host.ResetLog();
     EXPECT_EQ(Locate(FN_LOCATE, hArray, {2}), 1);
     EXPECT_EQ(host.Count(RequestKind::Get), 2);
-    ExpectFailure(host.Call(FN_LOCATE, hArray, 4), harness::KIND_VARIANT_VALUE,
-                  "2000: The Tessera cannot process arrays containing 'variant' values.");
 }
 
 TEST_F(LocateTest, SearchesTheGivenColumn)

@@ -199,17 +199,6 @@ TEST_F(SortTest, NegativeColumnIsTheHostsToRefuse)
     EXPECT_EQ(host.LiveArrays(), 1);
 }
 
-TEST_F(SortTest, VariantKeyFailsWith2000)
-{
-    refhost::CountedUnknown *lpUnknown = host.NewUnknown();
-    const ArrayHandle hArray = host.MakeArray({2, Value::Variant(lpUnknown), 1});
-    const long nReferences = lpUnknown->References();
-    ExpectFailure(host.Call(FN_SORT, hArray), harness::KIND_VARIANT_VALUE,
-                  "2000: The Tessera cannot process arrays containing 'variant' values.");
-    EXPECT_EQ(lpUnknown->References(), nReferences) << "the fetched VARIANT is released";
-    EXPECT_EQ(host.LiveArrays(), 1);
-}
-
 // Each key is fetched once and each row copied once: one get per key, and
 // per element one get and one store.
 TEST_F(SortTest, RequestsOneFetchPerKeyAndOneCopyPerElement)

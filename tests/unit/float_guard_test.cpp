@@ -1,8 +1,9 @@
 // The floating-point guard on its own, with the thread's state read and
 // loaded the host's way: what the host's code leaves in a call into the
 // host (flags and modes) stays the host's, it finds it again in its next
-// call and gets it back at the return, and the guard switches on modes
-// alone, never on a sticky flag that any inexact operation raises.
+// call and gets it back at the return, the guard switches on modes alone,
+// never on a sticky flag that any inexact operation raises, and it touches
+// the state only where the extender's floating-point work begins.
 #include <gtest/gtest.h>
 
 #include "core/float_guard.h"
@@ -69,16 +70,19 @@ TEST_F(FloatGuardTest, WhatTheHostLeavesInACallStaysAndIsGivenBackAtTheReturn)
         c.entry.Load();
         {
             FloatGuard guard;
+            guard.BeginFloatWork();
             ExpectExtendersModes();
             guard.CallHost([&] {
                 c.left.Load();
                 return 0L;
             });
+            guard.BeginFloatWork();
             ExpectExtendersModes();
             guard.CallHost([&] {
                 found = FloatState::Current();
                 return 0L;
             });
+            guard.BeginFloatWork();
             ExpectExtendersModes();
         }
         after = FloatState::Current();
@@ -95,6 +99,7 @@ TEST_F(FloatGuardTest, ARaisedFlagAloneDoesNotSwitch)
     entry.Load();
     {
         FloatGuard guard;
+        guard.BeginFloatWork();
         // A switch would load the extender's modes with no flag raised.
         inGuard = FloatState::Current();
         guard.CallHost([] {
@@ -106,6 +111,64 @@ TEST_F(FloatGuardTest, ARaisedFlagAloneDoesNotSwitch)
     saved.Load();
     ExpectState(inGuard, entry);
     ExpectState(afterCall, WithFlags(entry, INVALID_FLAG));
+}
+
+// Where no floating-point work begins the guard neither reads nor loads:
+// the host's code may change its state inside one call into the host and
+// find that state in the next, untouched, and at the return.
+TEST_F(FloatGuardTest, WithoutFloatingWorkTheHostsStateIsNeverTouched)
+{
+    const FloatState changed = WithFlags(ROUNDING_UP, INVALID_FLAG);
+    FloatState inGuard, found, after;
+    ROUNDING_DOWN.Load();
+    {
+        FloatGuard guard;
+        inGuard = FloatState::Current();
+        guard.CallHost([&] {
+            changed.Load();
+            return 0L;
+        });
+        guard.CallHost([&] {
+            found = FloatState::Current();
+            return 0L;
+        });
+    }
+    after = FloatState::Current();
+    saved.Load();
+    ExpectState(inGuard, ROUNDING_DOWN);
+    ExpectState(found, changed);
+    ExpectState(after, changed);
+}
+
+// The flags the extender's own work raises stay the extender's: in its
+// modes or switched, the host finds in its next call and at the return
+// only the flags its state held when the work began.
+TEST_F(FloatGuardTest, TheFlagsOfTheExtendersWorkDoNotReachTheHost)
+{
+    for (const FloatState &entry : {OWN_MODES, WithFlags(OWN_MODES, INVALID_FLAG), ROUNDING_DOWN}) {
+        SCOPED_TRACE(testing::Message() << "entry " << entry);
+        FloatState found, after;
+        entry.Load();
+        {
+            FloatGuard guard;
+            guard.BeginFloatWork();
+            // One third is inexact: it raises the inexact flag.
+            volatile double dThree = 3.0;
+            volatile double dThird = 1.0 / dThree;
+            (void)dThird;
+            EXPECT_NE(FloatState::Current().dwMxcsr & INEXACT_FLAG, 0u);
+            guard.CallHost([&] {
+                found = FloatState::Current();
+                return 0L;
+            });
+            guard.BeginFloatWork();
+            dThird = 1.0 / dThree;
+        }
+        after = FloatState::Current();
+        saved.Load();
+        ExpectState(found, entry);
+        ExpectState(after, entry);
+    }
 }
 
 }  // namespace

@@ -147,6 +147,102 @@ TEST(StringToDoubleTest, ShortMantissasAreCorrectlyRounded)
     }
 }
 
+// Doubles between a text's reading and strtod's, the nearest double to the
+// text: negative when the reading lies below. Positive doubles, infinity
+// included, order as their bits do.
+std::int64_t StepsFromNearest(const std::string &sText)
+{
+    double dValue = UNTOUCHED;
+    EXPECT_EQ(StringToDouble(sText.c_str(), &dValue), 1) << sText;
+    const double dNearest = std::strtod(sText.c_str(), nullptr);
+    return static_cast<std::int64_t>(BitsOf(std::fabs(dValue))) -
+           static_cast<std::int64_t>(BitsOf(std::fabs(dNearest)));
+}
+
+struct ProbeCase {
+    const char *lpszText;
+    std::int64_t llSteps;
+};
+
+void PrintTo(const ProbeCase &c, std::ostream *lpOut) { *lpOut << '"' << c.lpszText << '"'; }
+
+class ReadingProbeTest : public testing::TestWithParam<ProbeCase> {};
+
+// Single texts whose reading a script writer can meet: the function
+// reference's examples and the farthest readings the bands below found.
+TEST_P(ReadingProbeTest, LiesSoManyDoublesFromTheNearest)
+{
+    EXPECT_EQ(StepsFromNearest(GetParam().lpszText), GetParam().llSteps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadingProbeTest,
+    testing::Values(ProbeCase{"19.99", 0}, ProbeCase{"0.125", 0}, ProbeCase{"-1234567.891", 0},
+                    ProbeCase{"123456789012345", 0}, ProbeCase{"1e22", 0}, ProbeCase{"2.5e22", 0},
+                    ProbeCase{"3e-23", 0}, ProbeCase{"1e308", 0},
+                    // Inside the exponent range but past the largest double.
+                    ProbeCase{"10e308", 0}, ProbeCase{"2e308", 0}, ProbeCase{"-20e308", 0},
+                    ProbeCase{"7e-300", -1}, ProbeCase{"59e-45", -1},
+                    ProbeCase{"0.42451918914251396", -1}, ProbeCase{"1e-307", 1},
+                    ProbeCase{"4366603471485e-249", -3}, ProbeCase{"8578246e121", 3},
+                    ProbeCase{"75111678672341463e-249", -4},
+                    ProbeCase{"9273369194992979e121", 4}));
+
+// Texts of one kind: so many significant digits, the decimal exponent of
+// the integer mantissa (counted on its first 18 digits) in a range.
+struct ReadingBand {
+    const char *lpszName;
+    int nMinDigits;
+    int nMaxDigits;
+    int nMinExponent;
+    int nMaxExponent;
+    std::int64_t llMostSteps;  // the farthest any reading of the kind lies
+};
+
+void PrintTo(const ReadingBand &band, std::ostream *lpOut) { *lpOut << band.lpszName; }
+
+class ReadingBandTest : public testing::TestWithParam<ReadingBand> {};
+
+// The farthest reading found among texts of every exponent of the band,
+// many random digit strings each, is the band's figure: not farther, and
+// no nearer either, so that the figure the reference states stays true.
+TEST_P(ReadingBandTest, FarthestReadingIsTheBandsFigure)
+{
+    const ReadingBand &band = GetParam();
+    std::mt19937_64 random(SEED);
+    auto pick = [&random](int nLow, int nHigh) {
+        return nLow + static_cast<int>(random() % static_cast<std::uint64_t>(nHigh - nLow + 1));
+    };
+    constexpr int TEXTS_PER_EXPONENT = 300;
+    constexpr int COUNTED_DIGITS = 18;
+    std::int64_t llMost = 0;
+    std::string sFarthest;
+    for (int nExponent = band.nMinExponent; nExponent <= band.nMaxExponent; ++nExponent)
+        for (int n = 0; n < TEXTS_PER_EXPONENT; ++n) {
+            const int nDigits = pick(band.nMinDigits, band.nMaxDigits);
+            std::string sText(1, static_cast<char>('1' + pick(0, 8)));
+            for (int i = 1; i < nDigits; ++i) sText += static_cast<char>('0' + pick(0, 9));
+            const int nDropped = nDigits > COUNTED_DIGITS ? nDigits - COUNTED_DIGITS : 0;
+            sText += "e" + std::to_string(nExponent - nDropped);
+            const std::int64_t llSteps = std::abs(StepsFromNearest(sText));
+            if (llSteps > llMost) {
+                llMost = llSteps;
+                sFarthest = sText;
+            }
+        }
+    EXPECT_EQ(llMost, band.llMostSteps) << "farthest: " << sFarthest;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReadingBandTest,
+    testing::Values(ReadingBand{"ShortNear", 1, 15, -22, 22, 0},
+                    ReadingBand{"ShortSmall", 1, 15, -307, -23, 3},
+                    ReadingBand{"ShortLarge", 1, 15, 23, 308, 3},
+                    ReadingBand{"LongNear", 16, 25, -22, 22, 1},
+                    ReadingBand{"LongSmall", 16, 25, -307, -23, 4},
+                    ReadingBand{"LongLarge", 16, 25, 23, 308, 4}),
+    [](const testing::TestParamInfo<ReadingBand> &info) { return std::string(info.param.lpszName); });
+
 struct PrintCase {
     double dValue;
     const char *lpszText;

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "printer.h"
 #include "runner.h"
@@ -20,6 +21,7 @@ namespace {
 
 using tessera::EXIT_DONE;
 using tessera::EXIT_ENVIRONMENT;
+using tessera::Input;
 using tessera::Printable;
 using tessera::ScriptError;
 using tessera::Session;
@@ -29,6 +31,9 @@ constexpr char szPrompt[] = "tessera> ";
 constexpr char szContinue[] = "   ...> ";
 // Script files are read in pieces of this size.
 constexpr std::size_t READ_CHUNK = 65536;
+// The byte-order marks a script saved as UTF-16 starts with.
+constexpr std::string_view UTF16_LITTLE_ENDIAN_MARK = "\xFF\xFE";
+constexpr std::string_view UTF16_BIG_ENDIAN_MARK = "\xFE\xFF";
 
 struct CommandLine {
     std::string sLibrary;
@@ -59,10 +64,36 @@ bool IsOption(const std::string &sArg, const std::string &sName)
     return sArg == sName || sArg.rfind(sName + "=", 0) == 0;
 }
 
+// The count of --show: any decimal count, so that both builds take the same
+// ones. No array holds more elements than a std::size_t counts, so a count
+// past it shows them all, as that largest count does.
+std::size_t ShowCount(const std::string &sValue)
+{
+    std::size_t nShow = 0;
+    const char *lpLast = sValue.data() + sValue.size();
+    auto [lpEnd, ec] = std::from_chars(sValue.data(), lpLast, nShow);
+    if (sValue.empty() || lpEnd != lpLast || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        throw UsageError{"--show needs a count of elements, not '" + sValue + "'"};
+    return ec == std::errc() ? nShow : SIZE_MAX;
+}
+
+// The refusal of a second script. cmd.exe passes single quotes on and
+// splits at the blanks between them, so statements quoted so arrive as -e
+// with the text up to the first blank, its quote left open, and the rest
+// as more arguments: the message then says how to quote them there.
+UsageError SecondScript(const CommandLine &line)
+{
+    std::string sMessage = "give one of -e STATEMENTS or FILE";
+    const std::optional<std::string> &sStatements = line.sStatements;
+    if (sStatements && sStatements->starts_with('\'') && std::ranges::count(*sStatements, '\'') % 2 == 1)
+        sMessage += " (cmd.exe passes single quotes on: put the statements in double quotes)";
+    return UsageError{sMessage};
+}
+
 // Takes FILE, of which there is one, and only without -e.
 void TakeFile(CommandLine *lpLine, const std::string &sArg)
 {
-    if (lpLine->sStatements || lpLine->sFile) throw UsageError{"give one of -e STATEMENTS or FILE"};
+    if (lpLine->sStatements || lpLine->sFile) throw SecondScript(*lpLine);
     lpLine->sFile = sArg;
 }
 
@@ -87,13 +118,9 @@ CommandLine ParseCommandLine(int argc, char **argv)
         } else if (IsOption(sArg, "--dll")) {
             line.sLibrary = OptionValue(sArg, "--dll", &nAt, argc, argv);
         } else if (IsOption(sArg, "--show")) {
-            std::string sValue = OptionValue(sArg, "--show", &nAt, argc, argv);
-            const char *lpLast = sValue.data() + sValue.size();
-            auto [lpEnd, ec] = std::from_chars(sValue.data(), lpLast, line.options.nShow);
-            if (sValue.empty() || ec != std::errc() || lpEnd != lpLast)
-                throw UsageError{"--show needs a count of elements, not '" + sValue + "'"};
+            line.options.nShow = ShowCount(OptionValue(sArg, "--show", &nAt, argc, argv));
         } else if (sArg == "-e") {
-            if (line.sStatements || line.sFile) throw UsageError{"give one of -e STATEMENTS or FILE"};
+            if (line.sStatements || line.sFile) throw SecondScript(line);
             if (nAt + 1 >= argc) throw UsageError{"-e needs statements"};
             line.sStatements = argv[++nAt];
         } else if (sArg.size() > 1 && sArg[0] == '-') {
@@ -107,24 +134,6 @@ CommandLine ParseCommandLine(int argc, char **argv)
     if (line.bFunctions && (line.sStatements || line.sFile))
         throw UsageError{"--functions runs no statements: give it without -e STATEMENTS or FILE"};
     return line;
-}
-
-enum class Input { Line, Interrupted, End };
-
-// One line from the terminal; Ctrl-C drops what was typed of it. The caller
-// clears the interrupt before it shows the prompt, so that a Ctrl-C pressed
-// once the prompt is up counts even when it comes before the read waits.
-Input ReadLine(std::string *lpsLine)
-{
-    tessera::CatchInterrupts(true);
-    const bool bRead = !tessera::Interrupted() && static_cast<bool>(std::getline(std::cin, *lpsLine));
-    tessera::CatchInterrupts(false);
-    if (tessera::Interrupted()) {
-        std::cin.clear();
-        std::clearerr(stdin);
-        return Input::Interrupted;
-    }
-    return bRead ? Input::Line : Input::End;
 }
 
 // A line of nothing but an end-of-input key, for a console that passes the
@@ -175,19 +184,20 @@ int RunPrompt(Session &session)
               << session.Functions().All().size()
               << " functions (tessera --functions lists them). End with "
               << tessera::szEndOfInput << ".\n";
-    tessera::CatchInterrupts(false);
+    tessera::CatchInterrupts();
     std::string sSource;
     std::string sLine;
     for (;;) {
         tessera::ClearInterrupt();
         std::cout << (sSource.empty() ? szPrompt : szContinue) << std::flush;
-        Input input = ReadLine(&sLine);
-        if (input == Input::End || (input == Input::Line && IsEndOfInputLine(sLine))) break;
+        const Input input = tessera::ReadTerminalLine(&sLine, szPrompt);
         if (input == Input::Interrupted) {
             std::cout << '\n';
             sSource.clear();
             continue;
         }
+        if (input == Input::LineAfterInterrupt) sSource.clear();
+        if (input == Input::End || IsEndOfInputLine(sLine)) break;
         sSource += sLine;
         bool bIncomplete = false;
         tessera::Guarded(std::cerr, [&] { return RunLine(session, sSource, &bIncomplete); });
@@ -214,21 +224,28 @@ void ListFunctions(const Session &session)
                   << session.Functions().All()[n].lId << '\n';
 }
 
+// Whether a script starts with a UTF-16 byte-order mark, either way round,
+// as Windows editors save "Unicode" text: its every other byte is NUL.
+bool IsUtf16(std::string_view sText)
+{
+    return sText.starts_with(UTF16_LITTLE_ENDIAN_MARK) || sText.starts_with(UTF16_BIG_ENDIAN_MARK);
+}
+
 // Reads a script file whole, or standard input for "-". A file that cannot
-// be opened or read gives the system's reason; a directory or a device
-// named as the script is refused alike on both systems (Win32 cannot open
-// a directory, and opens a name such as nul.tsr as its NUL device).
+// be opened or read gives the system's reason, one saved as UTF-16 the
+// advice to save it as UTF-8; a directory or a device named as the script
+// is refused alike on both systems (Win32 cannot open a directory, and
+// opens a name such as nul.tsr as its NUL device).
 bool ReadScript(const std::string &sFile, std::string *lpsText, std::string *lpsReason)
 {
-    std::error_code ec;
-    if (sFile != "-" && std::filesystem::is_directory(sFile, ec)) {
+    if (sFile != "-" && tessera::IsDirectory(sFile)) {
         *lpsReason = "it is a directory";
         return false;
     }
     auto close = [](std::FILE *lpFile) {
         if (lpFile != stdin) std::fclose(lpFile);
     };
-    std::unique_ptr<std::FILE, decltype(close)> file(sFile == "-" ? stdin : std::fopen(sFile.c_str(), "rb"),
+    std::unique_ptr<std::FILE, decltype(close)> file(sFile == "-" ? stdin : tessera::OpenForReading(sFile),
                                                      close);
     if (!file) {
         *lpsReason = std::strerror(errno);
@@ -241,9 +258,15 @@ bool ReadScript(const std::string &sFile, std::string *lpsText, std::string *lps
     std::unique_ptr<char[]> lpBuffer(new char[READ_CHUNK]);
     std::size_t nRead;
     while ((nRead = std::fread(lpBuffer.get(), 1, READ_CHUNK, file.get())) > 0) lpsText->append(lpBuffer.get(), nRead);
-    if (!std::ferror(file.get())) return true;
-    *lpsReason = std::strerror(errno);
-    return false;
+    if (std::ferror(file.get())) {
+        *lpsReason = std::strerror(errno);
+        return false;
+    }
+    if (IsUtf16(*lpsText)) {
+        *lpsReason = "it is saved as UTF-16; save it as UTF-8";
+        return false;
+    }
+    return true;
 }
 
 int Main(int argc, char **argv)
@@ -270,11 +293,12 @@ int Main(int argc, char **argv)
     } else if (!line.bFunctions && (line.sFile || !tessera::InputIsTerminal())) {
         sName = line.sFile.value_or("-");
         std::string sReason;
-        if (!ReadScript(sName, &sSource, &sReason)) {
+        const bool bRead = ReadScript(sName, &sSource, &sReason);
+        if (sName == "-") sName = "stdin";
+        if (!bRead) {
             std::cerr << "tessera: cannot read " << Printable(sName) << ": " << sReason << '\n';
             return EXIT_ENVIRONMENT;
         }
-        if (sName == "-") sName = "stdin";
     } else {
         bPrompt = !line.bFunctions;
     }

@@ -100,14 +100,15 @@ std::string FormatFloating(double dValue)
 }
 
 // Forms are shown in the order integer, floating, text; anything else
-// (a VARIANT, a UTF-16 text) as the host describes it.
+// (a VARIANT, a UTF-16 text) as the host describes it. A text is escaped as
+// a message is, since it may carry a terminal's control sequences.
 std::string FormatScalar(const refhost::Value &value, bool bQuoted)
 {
     if (value.fType == 0) return "<empty>";
     if (value.fType & WV_INT) return std::to_string(value.lValue);
     if (value.fType & WV_FLOAT) return FormatFloating(value.dValue);
     if ((value.fType & (WV_STRING | WV_UNICODE)) == WV_STRING)
-        return bQuoted ? Quoted(value.sText) : value.sText;
+        return bQuoted ? Quoted(Printable(value.sText)) : Printable(value.sText);
     std::ostringstream os;
     os << '<' << value << '>';
     return os.str();

@@ -18,8 +18,9 @@ constexpr std::size_t DEFAULT_SHOW = 100;
 std::string FormatFloating(double dValue);
 
 // A value that is not an array: integers and floating values as numbers,
-// an element never stored as <empty>, texts raw or, inside arrays, quoted
-// as a script writes them ("say ""hi""").
+// an element never stored as <empty>, texts with their control bytes
+// escaped as Printable does, bare or, inside arrays, quoted as a script
+// writes them ("say ""hi""").
 std::string FormatScalar(const refhost::Value &value, bool bQuoted);
 
 // The bytes of the UTF-8 character that sText starts with, or 0 when it

@@ -35,7 +35,8 @@ DESCRIPTION
     End the session with Ctrl-D (Ctrl-Z, Enter in a Windows console), or
     with a line that holds only that key, which is what a wine console
     needs: Ctrl-D, Enter there. A leading UTF-8 byte-order mark of a
-    script is skipped. A directory or a device named as FILE (/dev/null;
+    script is skipped; a script saved as UTF-16 is refused, with the
+    advice to save it as UTF-8. A directory or a device named as FILE (/dev/null;
     on Windows NUL, CON and the like, with any extension: nul.tsr) is
     refused, as it is no script.
 
@@ -53,8 +54,8 @@ OPTIONS
         other than 0, and a count by kind. Also notes the arrays made from
         literals and freed after a statement. Traces go to standard error.
     --show N
-        Show at most N elements of an array result (default 100; 0 shows
-        all of them).
+        Show at most N elements of an array result (default 100; 0, or
+        any count past the elements of the array, shows all of them).
     --functions
         List the functions the extender enumerated, spelled as a script
         writer spells them, with the names of their arguments, the
@@ -113,7 +114,8 @@ ARGUMENTS
 
 OUTPUT
     Integers and floating values print as numbers (a floating value always
-    with a fraction or an exponent: 5.0), a text as it is. An array prints
+    with a fraction or an exponent: 5.0), a text as it is but for its
+    control bytes, which show escaped as in messages (below). An array prints
     on one line as nested brackets, its texts quoted as a script writes
     them and elements never stored as <empty>. Past the --show limit each
     open level ends with `... N more`, and a note gives the array's shape
@@ -125,8 +127,8 @@ OUTPUT
     for an error of the script (syntax, unknown names, arguments)
         -e:1:5: error: unknown function 'ArraySorr'
     each followed by the statement's line with a mark under the place.
-    A script stops at its first error. Messages never pass a control
-    byte to the terminal: NUL, tab, line ends, the other control bytes
+    A script stops at its first error. Messages and printed texts never
+    pass a control byte to the terminal: NUL, tab, line ends, the other control bytes
     and DEL, the controls U+0080 to U+009F and every byte that is not
     part of valid UTF-8 show as \0, \t, \n, \r and \xHH (the excerpt of
     the line keeps its tabs, so that the mark lines up); other UTF-8

@@ -8,6 +8,7 @@
 
 #include "convert/convert.h"
 #include "convert/scan.h"
+#include "core/float_guard.h"
 #include "functions/sort/gather.h"
 #include "host/host.h"
 
@@ -190,6 +191,8 @@ void ArraySortGetKeys(ExtenderContext *lpContext, WilValue *lpvvArray, DWORD dwF
     const NumberStarts starts(bCaseBlind);
     if (AddIntegerForms(lpKeys, nUsable, counts.nInt, starts) == nUsable) return;
     if (counts.nFloat == nUsable) return;
+    // The floating forms and the texts of numbers are floating-point work.
+    BeginFloatWork(lpContext);
     if (AddFloatingForms(lpKeys, nUsable, counts.nFloat, starts) == nUsable) return;
     if (counts.nString == nUsable) return;
     AddTexts(lpContext, lpKeys, nUsable, bCaseBlind);

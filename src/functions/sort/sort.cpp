@@ -5,6 +5,7 @@
 #include "functions/sort/gather.h"
 #include "functions/sort/quicksort.h"
 
+#include "core/float_guard.h"
 #include "core/messages.h"
 #include "functions/functions.h"
 #include "functions/range.h"
@@ -87,6 +88,8 @@ void ArraySorter(ExtenderContext *lpContext, WilValue *lpvvArray, LONG bDescendi
     ArraySortGetKeys(lpContext, lpvvArray, dwFirst, nCount, static_cast<DWORD>(nColumn), bCaseBlind,
                      &lpKeys, &nUsable);
     if (lpContext->nError) return;
+    // Classifying and sorting compare doubles.
+    BeginFloatWork(lpContext);
     ClassifyAndSortKeys(lpContext, lpKeys, nUsable, bCaseBlind);
     if (lpContext->nError) return;
     CopySortedRows(lpContext, lpvvArray, &info, dwFirst, nCount, lpKeys, nUsable,
