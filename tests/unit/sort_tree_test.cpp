@@ -3,9 +3,6 @@
 // arrangement is exactly the plain steps' on every column, ties by row.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
-#include <deque>
 #include <ostream>
 #include <limits>
 #include <random>
@@ -18,13 +15,13 @@
 #include "functions/sort/scan_tree.h"
 #include "support/arrangements.h"
 #include "support/context_test.h"
+#include "support/sort_keys.h"
 #ifndef _WIN32
 #include "platform/faults.h"
 #endif
 
 namespace {
 
-constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
 // A budget no partition reaches: the plain steps to the end.
 constexpr std::int64_t NEVER = std::numeric_limits<std::int64_t>::max();
 // Ten-digit numbers, the part numbers of a store.
@@ -61,7 +58,7 @@ const char *NameOf(Mix mix)
 // the sort's case mode; a value of rank v compares with the others by v
 // where the mix allows it, so that a killer arrangement of ranks attacks
 // the middle pivot. Texts live as long as the maker.
-class KeyMaker {
+class KeyMaker : public KeyFactory {
 public:
     KeyMaker(LONG bCaseBlind, std::uint32_t nSeed) : bCaseBlind(bCaseBlind), rng(nSeed) {}
 
@@ -119,91 +116,26 @@ public:
 private:
     SortKey Abbreviate(SortKey key)
     {
-        if (key.fType & WV_STRING) key.uPrefix = TextPrefix(key.lpString, bCaseBlind);
+        if (key.fType & WV_STRING) key.uPrefix = ExpectedPrefix(key.lpString, bCaseBlind);
         return key;
     }
+    // An integer whose double is d, which need not be its value.
     SortKey Integer(DWORD dwRow, LONG l, double d)
     {
-        SortKey key = {};
-        key.dwRow = dwRow;
-        key.fType = WV_INT | WV_FLOAT;
-        key.lValue = l;
+        SortKey key = KeyFactory::Integer(dwRow, l, WV_FLOAT);
         key.dValue = d;
         return key;
     }
-    SortKey Number(DWORD dwRow, LONG l)
-    {
-        SortKey key = Integer(dwRow, l, l);
-        key.fType |= WV_STRING;
-        key.lpString = Keep(std::to_string(l));
-        return Abbreviate(key);
-    }
-    SortKey Floating(DWORD dwRow, double d)
-    {
-        SortKey key = {};
-        key.dwRow = dwRow;
-        key.fType = WV_FLOAT;
-        key.dValue = d;
-        return key;
-    }
+    SortKey Number(DWORD dwRow, LONG l) { return Abbreviate(KeyFactory::Number(dwRow, l)); }
     SortKey Text(DWORD dwRow, const std::string &s, DWORD fExtra = 0)
     {
-        SortKey key = {};
-        key.dwRow = dwRow;
-        key.fType = WV_STRING | fExtra;
-        key.lpString = Keep(s);
-        return Abbreviate(key);
+        return Abbreviate(KeyFactory::Text(dwRow, s, fExtra));
     }
-    SortKey Parsed(DWORD dwRow, const std::string &s, LONG l)
-    {
-        SortKey key = Text(dwRow, s, WV_INT | WV_FLOAT);
-        key.lValue = l;
-        key.dValue = l;
-        return key;
-    }
-    LPSTR Keep(const std::string &s)
-    {
-        texts.push_back(s);
-        return texts.back().data();
-    }
+    SortKey Parsed(DWORD dwRow, const std::string &s, LONG l) { return Abbreviate(ParsedText(dwRow, s, l)); }
 
     LONG bCaseBlind;
     std::mt19937 rng;
-    std::deque<std::string> texts;
 };
-
-// The middle-pivot steps written out on their own, recursing into both
-// parts: the arrangement every sort of a cyclic column must give.
-void PlainSteps(SortKey *lpKeys, LONG lo, LONG hi, LONG bCaseBlind)
-{
-    while (lo < hi) {
-        const SortKey pivot = lpKeys[(lo + hi) / 2];
-        LONG i = lo, j = hi;
-        while (i <= j) {
-            while (i != hi && Key1GreaterThanKey2(&pivot, &lpKeys[i], bCaseBlind)) ++i;
-            while (j != lo && Key1GreaterThanKey2(&lpKeys[j], &pivot, bCaseBlind)) --j;
-            if (i <= j) {
-                std::swap(lpKeys[i], lpKeys[j]);
-                ++i;
-                --j;
-            }
-        }
-        if (lo < j) PlainSteps(lpKeys, lo, j, bCaseBlind);
-        lo = i;
-    }
-}
-
-// Records are moved whole: every field must travel with its row.
-bool SameRecords(const std::vector<SortKey> &a, const std::vector<SortKey> &b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t n = 0; n < a.size(); ++n)
-        if (a[n].dwRow != b[n].dwRow || a[n].fType != b[n].fType || a[n].lValue != b[n].lValue ||
-            std::memcmp(&a[n].dValue, &b[n].dValue, sizeof(double)) != 0 || a[n].lpString != b[n].lpString ||
-            a[n].uPrefix != b[n].uPrefix)
-            return false;
-    return true;
-}
 
 // The ranks of a column: random with few values, or an arrangement.
 std::vector<std::uint32_t> RanksOf(const char *lpszArrangement, std::uint32_t n, std::uint32_t nSeed)
@@ -280,7 +212,7 @@ TEST_P(TreeSortTest, GivesThePlainStepsArrangement)
         KeyMaker maker(bCaseBlind, c.nKeys);
         const std::vector<SortKey> column = maker.Column(c.mix, RanksOf(c.lpszArrangement, c.nKeys, 5));
         std::vector<SortKey> expected = column;
-        PlainSteps(expected.data(), 0, static_cast<LONG>(c.nKeys) - 1, bCaseBlind);
+        PlainQuickSort(expected.data(), 0, static_cast<LONG>(c.nKeys) - 1, bCaseBlind);
         for (std::int64_t llBudget : {std::int64_t{0}, std::int64_t{c.nKeys} * 3, TreeReadBudget(c.nKeys), NEVER}) {
             std::vector<SortKey> keys = column;
             QuickSortKeys(Context(), keys.data(), static_cast<LONG>(c.nKeys), bCaseBlind, llBudget);
@@ -325,7 +257,7 @@ TEST_F(ScanTreeTest, BlockIsTakenOnlyPastTheBudgetAndItsRefusalChangesNothing)
         KeyMaker maker(0, 9);
         const std::vector<SortKey> killer = maker.Column(mix, RanksOf("killer", KEYS, 1));
         std::vector<SortKey> expected = killer;
-        PlainSteps(expected.data(), 0, KEYS - 1, 0);
+        PlainQuickSort(expected.data(), 0, KEYS - 1, 0);
 
         std::vector<SortKey> keys = killer;
         platform::ResetAllocations();
