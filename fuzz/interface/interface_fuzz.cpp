@@ -292,6 +292,7 @@ private:
     {
         if (out.nKind != e.nKind) return false;
         if (e.nKind != KIND_OK) return out.value.sText == e.sMessage;
+        if (e.bResultUndecided) return !e.array || result;
         if (e.array) return result && SameContents(*result, *e.array);
         return SameValue(out.value, e.value);
     }

@@ -10,7 +10,7 @@
 #include <map>
 #include <utility>
 
-#include "convert/convert.h"
+#include "interface/numbers.h"
 #include "support/message_texts.h"
 
 namespace interface_fuzz {
@@ -22,6 +22,21 @@ using refhost::Value;
 using namespace message_texts;
 
 constexpr int MAX_DIMS = refhost::MAX_DIMS;
+
+// Set when the outcome of the call being modelled turns on a comparison
+// of a text's floating reading that the extender may make either way.
+bool bReadingDecides = false;
+
+// Whether two floating forms are equal; a comparison the extender may make
+// either way is taken as unequal and leaves the outcome undecided.
+bool SameFloating(const FloatReading &r1, const FloatReading &r2)
+{
+    if (ReadingsMayMeet(r1, r2)) {
+        bReadingDecides = true;
+        return false;
+    }
+    return r1.dValue == r2.dValue;
+}
 
 // A sort range longer than this may be refused for memory before a key is
 // read: its key block alone would be past what a 32-bit process can spare.
@@ -217,20 +232,6 @@ struct ColumnCall {
 
 ColumnCall SettleColumnCall(const CallView &call, LONG nColumnMessage, bool bFirstPastEndIsLast);
 
-std::string IntegerText(LONG n)
-{
-    CHAR sz[LONG_TEXT_SIZE];
-    LongToString(n, sz);
-    return sz;
-}
-
-std::string FloatingText(double d)
-{
-    CHAR sz[DOUBLE_TEXT_SIZE];
-    DoubleToString(d, sz);
-    return sz;
-}
-
 ColumnCall SettleColumnCall(const CallView &call, LONG nColumnMessage, bool bFirstPastEndIsLast)
 {
     const std::vector<Value> &args = *call.lpArgs;
@@ -383,7 +384,7 @@ struct Sought {
     bool bInteger = false;
     bool bFloating = false;
     LONG lValue = 0;
-    double dValue = 0;
+    FloatReading floating;
     bool bText = false;
     std::string sText;
 };
@@ -399,16 +400,24 @@ Sought SoughtForms(const Value &value)
     }
     if (value.fType & refhost::WV_FLOAT) {
         sought.bFloating = true;
-        sought.dValue = value.dValue;
+        sought.floating.dValue = value.dValue;
     } else if (sought.bInteger) {
         sought.bFloating = true;
-        sought.dValue = value.lValue;
+        sought.floating.dValue = value.lValue;
     }
     if (HasText(value)) {
         sought.bText = true;
         sought.sText = NarrowText(value);
-        if (!sought.bInteger) sought.bInteger = StringToLong(sought.sText.c_str(), &sought.lValue) != 0;
-        if (!sought.bFloating) sought.bFloating = StringToDouble(sought.sText.c_str(), &sought.dValue) != 0;
+        const std::optional<LONG> integer = ReadInteger(sought.sText);
+        if (!sought.bInteger && integer) {
+            sought.bInteger = true;
+            sought.lValue = *integer;
+        }
+        const std::optional<FloatReading> floating = ReadFloating(sought.sText);
+        if (!sought.bFloating && floating) {
+            sought.bFloating = true;
+            sought.floating = *floating;
+        }
     }
     return sought;
 }
@@ -418,14 +427,16 @@ Sought SoughtForms(const Value &value)
 bool Matches(const Value &element, const Sought &sought, bool bCaseBlind)
 {
     if ((element.fType & refhost::WV_INT) && sought.bInteger && element.lValue == sought.lValue) return true;
-    if ((element.fType & refhost::WV_FLOAT) && sought.bFloating && element.dValue == sought.dValue) return true;
+    if ((element.fType & refhost::WV_FLOAT) && sought.bFloating &&
+        SameFloating(FloatReading{element.dValue}, sought.floating))
+        return true;
     if (!HasText(element)) return false;
     const std::string sText = NarrowText(element);
     if (sought.bText && CompareTexts(sText, sought.sText, bCaseBlind) == 0) return true;
-    LONG l;
-    if (sought.bInteger && StringToLong(sText.c_str(), &l) && l == sought.lValue) return true;
-    double d;
-    return sought.bFloating && StringToDouble(sText.c_str(), &d) && d == sought.dValue;
+    const std::optional<LONG> integer = ReadInteger(sText);
+    if (sought.bInteger && integer && *integer == sought.lValue) return true;
+    const std::optional<FloatReading> floating = ReadFloating(sText);
+    return sought.bFloating && floating && SameFloating(*floating, sought.floating);
 }
 
 std::vector<Expectation> ExpectLocate(const CallView &call, bool bCaseBlind)
@@ -464,7 +475,7 @@ struct Key {
     bool bInteger = false;
     bool bFloating = false;
     LONG lValue = 0;
-    double dValue = 0;
+    FloatReading floating;
     std::string sText;
 };
 
@@ -487,20 +498,24 @@ Key MakeKey(DWORD dwRow, const Value &element)
         key.bInteger = true;
         key.lValue = element.lValue;
     } else if (element.fType == refhost::WV_STRING) {
-        key.bInteger = StringToLong(NarrowText(element).c_str(), &key.lValue) != 0;
+        const std::optional<LONG> integer = ReadInteger(NarrowText(element));
+        key.bInteger = integer.has_value();
+        key.lValue = integer.value_or(0);
     }
     if (element.fType & refhost::WV_FLOAT) {
         key.bFloating = true;
-        key.dValue = element.dValue;
+        key.floating.dValue = element.dValue;
     } else if (key.bInteger) {
         key.bFloating = true;
-        key.dValue = key.lValue;
+        key.floating.dValue = key.lValue;
     } else if (HasText(element)) {
-        key.bFloating = StringToDouble(NarrowText(element).c_str(), &key.dValue) != 0;
+        const std::optional<FloatReading> floating = ReadFloating(NarrowText(element));
+        key.bFloating = floating.has_value();
+        key.floating = floating.value_or(FloatReading{});
     }
     key.sText = HasText(element) ? NarrowText(element)
                 : key.bInteger   ? IntegerText(key.lValue)
-                                 : FloatingText(key.dValue);
+                                 : FloatingText(key.floating.dValue);
     return key;
 }
 
@@ -511,8 +526,9 @@ bool SortsAfter(const Key &k1, const Key &k2, bool bCaseBlind)
     if (k1.bInteger && k2.bInteger) {
         if (k1.lValue != k2.lValue) return k1.lValue > k2.lValue;
     } else if (k1.bFloating && k2.bFloating) {
-        if (k1.dValue > k2.dValue) return true;
-        if (k1.dValue < k2.dValue) return false;
+        if (SameFloating(k1.floating, k2.floating)) return k1.dwRow > k2.dwRow;
+        if (k1.floating.dValue > k2.floating.dValue) return true;
+        if (k1.floating.dValue < k2.floating.dValue) return false;
     } else if (const int nOrder = CompareTexts(k1.sText, k2.sText, bCaseBlind); nOrder != 0) {
         return nOrder > 0;
     }
@@ -632,7 +648,11 @@ const std::map<std::string, std::function<std::vector<Expectation>(const CallVie
 std::vector<Expectation> Expect(const CallView &call)
 {
     if (!call.lpEntry) return {Error(MSG_UNKNOWN_FUNCTION, KIND_PLAIN)};
-    return Models().at(call.lpEntry->sName)(call);
+    bReadingDecides = false;
+    std::vector<Expectation> outcomes = Models().at(call.lpEntry->sName)(call);
+    if (bReadingDecides)
+        for (Expectation &e : outcomes) e.bResultUndecided = e.nKind == KIND_OK;
+    return outcomes;
 }
 
 bool KnowsFunction(const std::string &sName) { return Models().count(sName) != 0; }

@@ -1,9 +1,8 @@
 // What a correct extender hands the host for one call made without any
 // injected fault, worked out from the host's own view of the arguments and
 // of the array's elements: the host's documented rules for each script
-// function, written apart from the extender. Only the number conversions
-// are the extender's own (they have their own fuzz target, checked against
-// the C library); everything else here is an independent computation.
+// function, written apart from the extender, number texts included
+// (numbers.h).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +26,9 @@ struct Expectation {
     std::string sMessage;                                 // with a kind other than 0
     refhost::Value value;                                 // a result that is not an array
     std::optional<refhost::ArrayContents> array;          // a result array's contents
+    // A result that turns on a text's floating reading which the extender's
+    // own arithmetic may place a few doubles from the nearest: any result.
+    bool bResultUndecided = false;
 };
 
 // A call as the host makes it: the entry (null for a code without one), its

@@ -19,7 +19,7 @@ enum : LONG {
     KIND_OTHER = 3,
 };
 
-// The ten functions, then the end marker whose lId is END_OF_TABLE.
+// The ten functions, then the end marker whose lId is END_OF_TABLE (table.cpp).
 constexpr LONG END_OF_TABLE = -1;
 extern const CommandEntry CommandExtTable[];
 

@@ -8,8 +8,9 @@
 namespace {
 
 // A call block starts with the link to the next older call block; the
-// caller's area begins this far into it, and the block is this much longer
-// than asked for.
+// caller's area begins this far into it, 8-byte aligned for the doubles it
+// may hold, and the block is this much longer than asked for: those 8
+// bytes and 4 to spare past the area.
 constexpr LONG CALL_BLOCK_AREA_OFFSET = 8;
 constexpr LONG CALL_BLOCK_EXTRA = 12;
 static_assert(sizeof(void *) <= CALL_BLOCK_AREA_OFFSET, "the link fits before the area");

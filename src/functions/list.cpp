@@ -15,7 +15,8 @@
 
 namespace {
 
-// The list as a whole counts these bytes beside its elements.
+// The list as a whole counts these bytes beside its elements: the last
+// element's NUL, written past its delimiter, and a byte to spare.
 constexpr std::int64_t LIST_BYTES = 2;
 // Bytes counted for an element without a text: a round size above the
 // room of the longest integer or floating text with its NUL, where the

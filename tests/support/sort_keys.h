@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -160,6 +163,24 @@ testing::AssertionResult SortsAsThePlainQuickSort(const std::vector<SortKey> &ke
     sort(actual.data(), nKeys);
     if (SameRecords(actual, expected)) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "not the plain QuickSort's arrangement of " << nKeys << " keys";
+}
+
+// Runs work on a thread of its own whose stack holds nStackBytes, as a
+// host's thread with a small stack would: a sort that nests deeper than it
+// should overflows it and brings the test program down.
+inline void RunOnAStackOf(size_t nStackBytes, const std::function<void()> &work)
+{
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, nStackBytes), 0);
+    const auto run = [](void *lpWork) -> void * {
+        (*static_cast<const std::function<void()> *>(lpWork))();
+        return nullptr;
+    };
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()> *>(&work)), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attr);
 }
 
 // The sort a call makes of its usable keys, classification included, as

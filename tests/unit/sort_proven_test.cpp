@@ -164,7 +164,8 @@ protected:
         ASSERT_EQ(ClassifyKeys(keys.data(), static_cast<LONG>(keys.size()), bCaseBlind), order);
         ASSERT_TRUE(SortsAsThePlainQuickSort(keys, bCaseBlind, [&](SortKey *lpKeys, LONG nKeys) {
             SortByProvenOrder(Context(), lpKeys, nKeys, order, bCaseBlind);
-            for (LONG n = 1; n < nKeys; ++n) ASSERT_TRUE(Key1GreaterThanKey2(&lpKeys[n], &lpKeys[n - 1], bCaseBlind));
+            for (LONG n = 1; n < nKeys; ++n)
+                ASSERT_TRUE(Key1GreaterThanKey2(&lpKeys[n], &lpKeys[n - 1], bCaseBlind));
         }));
         ASSERT_EQ(Context()->nError, 0);
         FreeMemChain(Context());
@@ -269,6 +270,36 @@ TEST_F(FastSortTest, GiveTheQuickSortsArrangementOnEveryBenchmarkArrangement)
     }
 }
 
+// One of 613 values for row r, neighbouring rows far apart in value.
+LONG Scattered(DWORD r) { return static_cast<LONG>((r * 7919) % 613); }
+
+// Texts on a stem of 8 kilobytes tie in every abbreviation the radix sort
+// makes of them, so each abbreviation made further on nests the sort's
+// frames once more, until the level limit leaves the run to comparison.
+// Without the limit the sort would nest a level per 8 bytes of the stem,
+// over a thousand deep. The thread gets 64 KB, as the QuickSort's depth
+// test does: with the limit these texts sort in it, without it they
+// overflow it, in the optimized, sanitized and Win32 builds alike. No
+// spare block, so that every run is split in place.
+TEST_F(FastSortTest, RadixSortsTextsOnALongSharedStemOnASmallStack)
+{
+    constexpr DWORD KEYS = 300;
+    constexpr size_t STACK_BYTES = 64 * 1024;
+    const std::string stem(8 * 1024, 's');
+    const char *const lpszParts[] = {"a", "A", "b", "\xE9", "\xC9", ""};
+    std::vector<SortKey> texts;
+    for (DWORD r = 0; r < KEYS; ++r)
+        texts.push_back(Text(r, stem + lpszParts[r % 6] + std::to_string(Scattered(r) % 50)));
+    for (LONG bCaseBlind : {0, 1}) {
+        const auto sortOnASmallStack = [&](SortKey *lpKeys, LONG nKeys) {
+            RunOnAStackOf(STACK_BYTES,
+                          [&] { RadixSortTexts(lpKeys, static_cast<DWORD>(nKeys), nullptr, 0, bCaseBlind); });
+        };
+        EXPECT_TRUE(SortsAsThePlainQuickSort(Abbreviated(texts, bCaseBlind), bCaseBlind, sortOnASmallStack))
+            << (bCaseBlind ? "case-blind" : "exact");
+    }
+}
+
 // Split in place, as a handed-off subrange is, a run longer than insertion
 // takes whose values fill fewer buckets than the distribution has hands:
 // the hands run out of buckets before they are all busy, and every record
@@ -298,9 +329,6 @@ TEST_F(FastSortTest, RadixSplitsInPlaceARunOfFewerValuesThanHands)
 }
 
 #ifndef _WIN32
-// One of 613 values for row r, neighbouring rows far apart in value.
-LONG Scattered(DWORD r) { return static_cast<LONG>((r * 7919) % 613); }
-
 // The radix sort of many numbers or texts takes one call block and nothing
 // else: as large as the key block up to 65536 keys, a fifth of it above;
 // the comparison sorts take nothing at all.

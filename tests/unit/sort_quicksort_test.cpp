@@ -4,8 +4,6 @@
 // the steps would.
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -110,17 +108,6 @@ TEST_F(SortKeysTest, QuickSortMatchesTheStepsOnRandomMixedColumns)
 // steps peel one record per partition. Recursing into the left part would
 // go as deep as there are keys; the extender recurses into the smaller
 // part only, so the sort fits a stack far smaller than that depth needs.
-struct DeepSort {
-    std::vector<SortKey> *lpKeys;
-};
-
-void *RunDeepSort(void *lpArg)
-{
-    auto *lpSort = static_cast<DeepSort *>(lpArg);
-    QuickSort(lpSort->lpKeys->data(), 0, static_cast<LONG>(lpSort->lpKeys->size()) - 1, 0);
-    return nullptr;
-}
-
 // The keys compare in the order of their ranks, but their forms (integers
 // whose doubles are not their values, among plain doubles) leave every
 // subrange that holds both unproved, so the steps run to the end rather
@@ -146,14 +133,7 @@ TEST_F(SortKeysTest, QuickSortDepthStaysBoundedOnAMiddlePivotKiller)
     PlainQuickSort(plain.data(), 0, KEYS - 1, 0, 1, &nDepth);
     EXPECT_GE(nDepth, static_cast<int>(KEYS) - 2);
 
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, STACK_BYTES), 0);
-    DeepSort sort = {&keys};
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attr, RunDeepSort, &sort), 0);
-    ASSERT_EQ(pthread_join(thread, nullptr), 0);
-    pthread_attr_destroy(&attr);
+    RunOnAStackOf(STACK_BYTES, [&] { ByQuickSort(0)(keys.data(), KEYS); });
     for (DWORD n = 0; n < KEYS; ++n) ASSERT_EQ(keys[n].dValue, n + (keys[n].fType & WV_INT ? 0.25 : 0.0));
 }
 

@@ -56,6 +56,20 @@ INSTANTIATE_TEST_SUITE_P(
                     CompareCase{"10", "9", -1, -1}, CompareCase{"[", "a", -1, -1},
                     CompareCase{"[", "A", 1, -1}));
 
+// The case-blind walks (CompareStrings, the sort's abbreviations) take a
+// byte that folds to 0 for the end of its text, so only the end may: the
+// table the extender's initialization builds, from nothing, maps no other
+// byte there.
+TEST(LowerTableTest, InitializationMapsOnlyZeroToZero)
+{
+    std::memset(LowerTable, 0, sizeof LowerTable);
+    LPVOID lpSlot = nullptr;
+    StartExtender(&lpSlot);
+    EXPECT_EQ(LowerTable[0], 0);
+    for (int b = 1; b < 256; ++b) EXPECT_NE(LowerTable[b], 0) << "byte " << b;
+    EndExtender(&lpSlot);
+}
+
 // Each call copies its piece and the NUL and nothing more, and hands back
 // the place where the next piece goes.
 TEST(AppendToStringTest, BuildsTextPieceByPiece)

@@ -21,7 +21,8 @@ constexpr DWORD NOKEY_FLAGS = WV_NOKEY_INT | WV_NOKEY_INT2;
 // Texts made from numbers are packed into call blocks of this size, so a
 // column of numbers costs a few allocations rather than one per key.
 constexpr LONG TEXT_BLOCK_SIZE = 1024;
-// Each packed text takes its characters, its NUL and one byte to spare.
+// Each packed text takes its characters, its NUL and one byte to spare,
+// as every text copied for the host does.
 constexpr LONG TEXT_SLACK = 2;
 // Room for a number's text, whichever conversion writes it.
 constexpr int NUMBER_TEXT_SIZE = std::max(LONG_TEXT_SIZE, DOUBLE_TEXT_SIZE);

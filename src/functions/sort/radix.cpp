@@ -108,6 +108,17 @@ struct PrefixRadixKey {
 // comparison, which needs no stack per byte.
 constexpr int PREFIX_MAX_LEVELS = 4;
 
+// Splits in place nest at most this deep, each RADIX_BITS bits further down
+// than the one it sorts a bucket of: down a 64-bit radix key (a number, or
+// a text's abbreviation at each of its PREFIX_MAX_LEVELS + 1 offsets, all
+// but the last of which tie), then down a 32-bit row. Each holds a
+// kilobyte of bucket ends on the stack while the ones below it run.
+constexpr int MAX_NESTED_SPLITS = (PREFIX_MAX_LEVELS + 1) * (64 / RADIX_BITS) + 32 / RADIX_BITS;
+// The stack a host's thread must spare the sort is chosen (and tested) for
+// this many kilobytes of bucket ends.
+static_assert(MAX_NESTED_SPLITS * sizeof(DWORD[RADIX_BUCKETS]) == 44 * 1024,
+              "the nesting of splits in place changed: see the radix sort's small-stack test");
+
 // Insertion into the ordered front: records 0 to n - 1 are in order when
 // record n is placed, and the scan for its place stops at the run's start.
 template <typename Before>
@@ -173,9 +184,10 @@ public:
         dwBuckets = 0;
         for (DWORD c = 0; c < coarse.dwBuckets; ++c) {
             dwBase[c] = dwBuckets;
-            uLowOf[c] = parts[c].uLow;
             nShiftOf[c] = 0;
+            // An empty part holds no span, and no record ever asks for its low.
             if (!dwCount[c]) continue;
+            uLowOf[c] = parts[c].uLow;
             const std::uint64_t uShare = 1 + std::uint64_t{dwCount[c]} * (RADIX_BUCKETS - dwParts) / dwKeys;
             const int nBits = static_cast<int>(std::bit_width(uShare)) - 1;
             const std::uint64_t uWidth = parts[c].uHigh - parts[c].uLow;
@@ -396,10 +408,9 @@ void OrderTies(SortKey *lpKeys, DWORD dwKeys, const RadixKey &keyOf, SortKey *lp
 // space by a radix sort through it, its ties then ordered by row; one too
 // long for it is split in place by the top bits in which its radix keys
 // differ, and each bucket sorted the same way. A run of one radix key is
-// sorted by row. Each split in place reaches RADIX_BITS bits further down,
-// so at most 12 of them (a 64-bit radix key, then a 32-bit row) hold a
-// kilobyte of bucket ends on the stack at once, beside the counts (8
-// kilobytes) of the radix sort through the spare space at the bottom.
+// sorted by row. At most MAX_NESTED_SPLITS splits in place hold their
+// bucket ends on the stack at once, beside the counts (8 kilobytes) of the
+// radix sort through the spare space at the bottom.
 template <typename RadixKey, typename Before>
 void RadixSortSpan(SortKey *lpKeys, DWORD dwKeys, const RadixKey &keyOf, Span span, SortKey *lpSpare,
                    DWORD dwSpare)
