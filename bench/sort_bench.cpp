@@ -79,11 +79,16 @@ enum class Kind {
     Words,
     Quantities,
     Alternating,
+    PartNumbersHalf,
+    PartNumbersEighth,
+    DecimalParts,
 };
 
 // Which benchmarks a kind gets: every arrangement, with one and with four
-// columns; or random rows of one column only, the case scripts meet most.
-enum class Coverage { Arrangements, RandomOnly };
+// columns; or random rows of one column only, the case scripts meet most;
+// or random rows and the middle-pivot killer of one column up to the
+// arrangements' limit, with the plain steps timed beside the sort.
+enum class Coverage { Arrangements, RandomOnly, Killer };
 
 // Each column kind once: its name in the benchmarks and the summary, the
 // sort it is timed with, and its coverage.
@@ -107,7 +112,17 @@ const KindInfo KINDS[] = {
     {Kind::Words, "words+int", 0, Coverage::RandomOnly},
     {Kind::Quantities, "qty+unit", 0, Coverage::RandomOnly},
     {Kind::Alternating, "int+123x", 0, Coverage::Arrangements},
+    {Kind::PartNumbersHalf, "partno/2", 0, Coverage::Killer},
+    {Kind::PartNumbersEighth, "partno/8", 0, Coverage::Killer},
+    {Kind::DecimalParts, "dec+partno", 0, Coverage::Killer},
 };
+
+// Part numbers: ten digits, all of one length, so that every pair of keys
+// compares by the number whether as integers or as texts.
+constexpr LONG PART_NUMBER_BASE = 1000000000;
+// In the lettered part-number kinds one key in this many is an integer.
+constexpr std::uint32_t PART_INTEGER_HALF = 2;
+constexpr std::uint32_t PART_INTEGER_EIGHTH = 8;
 
 // The kinds timed by locate and list and their memory: one of each key class.
 const Kind SCAN_KINDS[] = {Kind::Integer, Kind::Floating, Kind::Text, Kind::Mixed};
@@ -134,7 +149,10 @@ bool MayCycle(Kind kind)
     case Kind::NumberTexts:
     case Kind::Words:
     case Kind::Quantities:
-    case Kind::Alternating: return true;
+    case Kind::Alternating:
+    case Kind::PartNumbersHalf:
+    case Kind::PartNumbersEighth:
+    case Kind::DecimalParts: return true;
     default: return false;
     }
 }
@@ -202,11 +220,35 @@ Value WordCell(std::uint32_t nRank)
     return Value(Letters(nRank));
 }
 
+// A part number of a rank: an integer for one rank in nShare, else the
+// same ten digits as a text with a letter.
+Value PartNumber(std::uint32_t nRank, std::uint32_t nShare)
+{
+    const LONG lNumber = PART_NUMBER_BASE + static_cast<LONG>(nRank);
+    if (nRank % nShare == 0) return Value(lNumber);
+    return Value(std::to_string(lNumber) + "x");
+}
+
+// Part numbers as integers, as decimal texts ("1000000123.5") and with a
+// letter, by thirds: the decimals are no integers, so no order of plain
+// digits covers the column, yet every pair compares by the number.
+Value DecimalPart(std::uint32_t nRank)
+{
+    const LONG lNumber = PART_NUMBER_BASE + static_cast<LONG>(nRank);
+    if (nRank % 3 == 0) return Value(lNumber);
+    if (nRank % 3 == 1) return Value(std::to_string(lNumber) + ".5");
+    return Value(std::to_string(lNumber) + "x");
+}
+
 // The key of a rank: higher ranks sort later in the kinds of a total
 // order. Mixed keys are integers, doubles and number texts for the lower
 // half of the ranks and words above, so numbers and words form two blocks.
-// The kinds that may cycle mix integers with texts; the alternating one
-// is the worst of them, every other key a text of digits and a letter.
+// The kinds that may cycle mix integers with texts. In int+123x every
+// other key is a text of digits and a letter, of lengths that differ: its
+// numbers and texts order in cycles, which break the killer arrangement,
+// so it times the cyclic steps on keys that attack nothing. The part
+// numbers, of one length, order by their rank in every pair, so the killer
+// arrangement makes the plain steps quadratic on them.
 Value KeyOf(Kind kind, std::uint32_t nRank, DWORD nRows)
 {
     const LONG lInteger = static_cast<LONG>(nRank) * 2 - static_cast<LONG>(nRows);
@@ -238,6 +280,12 @@ Value KeyOf(Kind kind, std::uint32_t nRank, DWORD nRows)
         return Value(static_cast<LONG>(nRank));
     case Kind::Alternating:
         return nRank % 2 ? Value(static_cast<LONG>(nRank)) : Value(std::to_string(nRank) + "x");
+    case Kind::PartNumbersHalf:
+        return PartNumber(nRank, PART_INTEGER_HALF);
+    case Kind::PartNumbersEighth:
+        return PartNumber(nRank, PART_INTEGER_EIGHTH);
+    case Kind::DecimalParts:
+        return DecimalPart(nRank);
     }
     return Value();
 }
@@ -377,6 +425,7 @@ struct Figures {
     double dFloor = 0;  // its requests alone
     double dStd = 0;    // std::sort of its key records (sorts only)
     double dKeys = 0;   // the extender's own sort of the same records
+    double dPlain = 0;  // the plain steps alone on them, no tree (killer kinds)
     KeyOrder order = ORDER_MAY_BE_CYCLIC;
     benchmark::IterationCount nIterations = 0;
 };
@@ -384,7 +433,7 @@ struct Figures {
 Figures Unmeasured()
 {
     Figures f;
-    f.dTotal = f.dFloor = f.dStd = f.dKeys = std::numeric_limits<double>::infinity();
+    f.dTotal = f.dFloor = f.dStd = f.dKeys = f.dPlain = std::numeric_limits<double>::infinity();
     return f;
 }
 
@@ -393,7 +442,7 @@ void Keep(double *lpdBest, double dSeconds) { *lpdBest = std::min(*lpdBest, dSec
 // Seconds per row; a figure never measured (std::sort of a cyclic order) is 0.
 Figures PerRow(Figures f, DWORD dwRows)
 {
-    for (double *lpd : {&f.dTotal, &f.dFloor, &f.dStd, &f.dKeys})
+    for (double *lpd : {&f.dTotal, &f.dFloor, &f.dStd, &f.dKeys, &f.dPlain})
         *lpd = *lpd == std::numeric_limits<double>::infinity() ? 0 : *lpd / dwRows;
     return f;
 }
@@ -467,6 +516,14 @@ void SortBenchmark(benchmark::State &state, Kind kind, DWORD dwRows, DWORD dwCol
         // the one the goal is stated in, which is the difference of two
         // far larger ones and so the noisier.
         Keep(&best.dKeys, Seconds([&] { ClassifyAndSortKeys(lpContext, lpKeys, nUsable, bCaseBlind); }));
+        // The steps without the tree, once: on the killer they are
+        // quadratic, seconds a run at the arrangements' limit.
+        if (InfoOf(kind).coverage == Coverage::Killer && best.dPlain == std::numeric_limits<double>::infinity()) {
+            std::copy(keys.begin(), keys.end(), lpKeys);
+            Keep(&best.dPlain, Seconds([&] {
+                QuickSortKeys(lpContext, lpKeys, nUsable, bCaseBlind, std::numeric_limits<std::int64_t>::max());
+            }));
+        }
         EndCall(host, lpContext);
     }
     host.FreeArray(hArray);
@@ -566,6 +623,8 @@ void Pace(benchmark::internal::Benchmark *lpBenchmark, DWORD dwRows)
 bool IsTimed(const KindInfo &info, DWORD dwRows, DWORD dwColumns, Arrangement a)
 {
     if (a == Arrangement::Random && dwColumns == 1) return true;
+    if (info.coverage == Coverage::Killer)
+        return a == Arrangement::MiddleKiller && dwColumns == 1 && dwRows <= ARRANGEMENT_ROWS;
     if (info.coverage != Coverage::Arrangements) return false;
     if (a == Arrangement::Random) return true;
     return dwRows <= (MayCycle(info.kind) ? CYCLIC_ROW_LIMIT : ARRANGEMENT_ROWS);
@@ -752,11 +811,49 @@ void PrintChartData()
     }
 }
 
+// The killer kinds, the same run: the whole call on random and on killer
+// rows, the sort alone with the tree and in plain steps, and how each
+// grows from the smallest to the largest row count timed (n^k).
+void PrintKillers()
+{
+    bool bHeader = false;
+    for (const KindInfo &info : KINDS) {
+        if (info.coverage != Coverage::Killer) continue;
+        std::vector<DWORD> timed;
+        for (DWORD dwRows : ROW_COUNTS)
+            if (FindSort(info.kind, dwRows, 1, Arrangement::MiddleKiller) &&
+                FindSort(info.kind, dwRows, 1, Arrangement::Random))
+                timed.push_back(dwRows);
+        if (timed.empty()) continue;
+        if (!bHeader)
+            std::printf("\nKiller kinds: seconds for the whole call (random, killer), the sort alone on the killer "
+                        "(with the tree, plain steps)\n");
+        bHeader = true;
+        for (DWORD dwRows : timed) {
+            const Figures &random = FindSort(info.kind, dwRows, 1, Arrangement::Random)->back();
+            const Figures &killer = FindSort(info.kind, dwRows, 1, Arrangement::MiddleKiller)->back();
+            std::printf("%-11s rows %7u  random %8.4f  killer %8.4f (%6.2fx random)  keys: tree %8.4f  plain %9.4f\n",
+                        info.lpszName, dwRows, random.dTotal * dwRows, killer.dTotal * dwRows,
+                        killer.dTotal / random.dTotal, killer.dKeys * dwRows, killer.dPlain * dwRows);
+        }
+        if (timed.size() < 2) continue;
+        const DWORD dwLow = timed.front(), dwHigh = timed.back();
+        const Figures &low = FindSort(info.kind, dwLow, 1, Arrangement::MiddleKiller)->back();
+        const Figures &high = FindSort(info.kind, dwHigh, 1, Arrangement::MiddleKiller)->back();
+        const double dLogRows = std::log(static_cast<double>(dwHigh) / dwLow);
+        const auto growth = [&](double dLow, double dHigh) { return std::log(dHigh * dwHigh / (dLow * dwLow)) / dLogRows; };
+        std::printf("%-11s growth %u -> %u rows: whole call n^%.2f, keys with the tree n^%.2f, plain steps n^%.2f\n",
+                    info.lpszName, dwLow, dwHigh, growth(low.dTotal, high.dTotal), growth(low.dKeys, high.dKeys),
+                    growth(low.dPlain, high.dPlain));
+    }
+}
+
 // The ratios the goals are stated in, from what the benchmarks measured.
 void PrintSummary()
 {
     if (!sortFigures.empty()) {
         PrintArrangements();
+        PrintKillers();
         PrintByRows("total/floor", TotalOverFloor);
         PrintByRows("keys/std (n/a: std::sort has no order to follow where keys may cycle)", KeysOverStd);
         PrintChartData();
