@@ -22,6 +22,12 @@ constexpr int RECORD_DIGITS = 6;
 constexpr std::uint32_t RARE_SHARE = 20;
 // One quantity in this many carries its unit.
 constexpr std::uint32_t UNIT_SHARE = 10;
+// Part numbers: ten digits, all of one length, so that every pair of keys
+// compares by the number whether as integers or as texts.
+constexpr LONG PART_NUMBER_BASE = 1000000000;
+// In the lettered part-number kinds one key in this many is an integer.
+constexpr std::uint32_t PART_INTEGER_HALF = 2;
+constexpr std::uint32_t PART_INTEGER_EIGHTH = 8;
 
 // The stems and extensions of the file names: a folder's worth of
 // documents, each stem the start of a run of numbered files.
@@ -102,6 +108,26 @@ Value WordCell(std::uint32_t nRank)
     return Value(Letters(nRank));
 }
 
+// A part number of a rank: an integer for one rank in nShare, else the
+// same ten digits as a text with a letter.
+Value PartNumber(std::uint32_t nRank, std::uint32_t nShare)
+{
+    const LONG lNumber = PART_NUMBER_BASE + static_cast<LONG>(nRank);
+    if (nRank % nShare == 0) return Value(lNumber);
+    return Value(std::to_string(lNumber) + "x");
+}
+
+// Part numbers as integers, as decimal texts ("1000000123.5") and with a
+// letter, by thirds: the decimals are no integers, so no order of plain
+// digits covers the column, yet every pair compares by the number.
+Value DecimalPart(std::uint32_t nRank)
+{
+    const LONG lNumber = PART_NUMBER_BASE + static_cast<LONG>(nRank);
+    if (nRank % 3 == 0) return Value(lNumber);
+    if (nRank % 3 == 1) return Value(std::to_string(lNumber) + ".5");
+    return Value(std::to_string(lNumber) + "x");
+}
+
 // The other columns of a wide row: an integer, a double and a short text.
 Value OtherColumn(DWORD dwColumn, DWORD dwRow)
 {
@@ -112,7 +138,7 @@ Value OtherColumn(DWORD dwColumn, DWORD dwRow)
 
 }  // namespace
 
-const KindInfo KINDS[13] = {
+const KindInfo KINDS[16] = {
     {Kind::Integer, "int", 0, Coverage::Arrangements},
     {Kind::Floating, "float", 0, Coverage::Arrangements},
     {Kind::Text, "text", 0, Coverage::Arrangements},
@@ -126,6 +152,9 @@ const KindInfo KINDS[13] = {
     {Kind::Words, "words+int", 0, Coverage::RandomOnly},
     {Kind::Quantities, "qty+unit", 0, Coverage::RandomOnly},
     {Kind::Alternating, "int+123x", 0, Coverage::Arrangements},
+    {Kind::PartNumbersHalf, "partno/2", 0, Coverage::Killer},
+    {Kind::PartNumbersEighth, "partno/8", 0, Coverage::Killer},
+    {Kind::DecimalParts, "dec+partno", 0, Coverage::Killer},
 };
 
 const Kind SCAN_KINDS[4] = {Kind::Integer, Kind::Floating, Kind::Text, Kind::Mixed};
@@ -144,15 +173,22 @@ bool MayCycle(Kind kind)
     case Kind::NumberTexts:
     case Kind::Words:
     case Kind::Quantities:
-    case Kind::Alternating: return true;
+    case Kind::Alternating:
+    case Kind::PartNumbersHalf:
+    case Kind::PartNumbersEighth:
+    case Kind::DecimalParts: return true;
     default: return false;
     }
 }
 
 // Mixed keys are integers, doubles and number texts for the lower half of
 // the ranks and words above, so numbers and words form two blocks. The
-// kinds that may cycle mix integers with texts; the alternating one is the
-// worst of them, every other key a text of digits and a letter.
+// kinds that may cycle mix integers with texts. In int+123x every other
+// key is a text of digits and a letter, of lengths that differ: its
+// numbers and texts order in cycles, which break the killer arrangement,
+// so it times the cyclic steps on keys that attack nothing. The part
+// numbers, of one length, order by their rank in every pair, so the killer
+// arrangement makes the plain steps quadratic on them.
 Value KeyOf(Kind kind, std::uint32_t nRank, DWORD nRows)
 {
     const LONG lInteger = static_cast<LONG>(nRank) * 2 - static_cast<LONG>(nRows);
@@ -186,6 +222,12 @@ Value KeyOf(Kind kind, std::uint32_t nRank, DWORD nRows)
         return Value(static_cast<LONG>(nRank));
     case Kind::Alternating:
         return nRank % 2 ? Value(static_cast<LONG>(nRank)) : Value(std::to_string(nRank) + "x");
+    case Kind::PartNumbersHalf:
+        return PartNumber(nRank, PART_INTEGER_HALF);
+    case Kind::PartNumbersEighth:
+        return PartNumber(nRank, PART_INTEGER_EIGHTH);
+    case Kind::DecimalParts:
+        return DecimalPart(nRank);
     }
     return Value();
 }

@@ -26,11 +26,16 @@ enum class Kind {
     Words,
     Quantities,
     Alternating,
+    PartNumbersHalf,
+    PartNumbersEighth,
+    DecimalParts,
 };
 
 // Which benchmarks a kind gets: every arrangement, with one and with four
-// columns; or random rows of one column only, the case scripts meet most.
-enum class Coverage { Arrangements, RandomOnly };
+// columns; or random rows of one column only, the case scripts meet most;
+// or random rows and the middle-pivot killer of one column up to the
+// arrangements' limit, with the plain steps timed beside the sort.
+enum class Coverage { Arrangements, RandomOnly, Killer };
 
 // Each column kind once: its name in the benchmarks and the summaries,
 // the sort it is timed with, and its coverage.
@@ -41,7 +46,7 @@ struct KindInfo {
     Coverage coverage;
 };
 
-extern const KindInfo KINDS[13];
+extern const KindInfo KINDS[16];
 
 // The kinds timed by locate and list: one of each key class.
 extern const Kind SCAN_KINDS[4];
@@ -55,7 +60,8 @@ inline LONG CaseBlindOf(Kind kind) { return InfoOf(kind).bCaseBlind; }
 bool MayCycle(Kind kind);
 
 // The key of a rank in a column of nRows rows: higher ranks sort later in
-// the kinds of a total order.
+// the kinds of a total order, and in the part numbers, which order by
+// their rank in every pair.
 refhost::Value KeyOf(Kind kind, std::uint32_t nRank, DWORD nRows);
 
 // A search that finds nothing reads every row: a value of the kind's class

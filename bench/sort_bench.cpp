@@ -43,6 +43,7 @@ using bench::TheHost;
 using columns::AbsentValue;
 using columns::CaseBlindOf;
 using columns::Coverage;
+using columns::InfoOf;
 using columns::KINDS;
 using columns::Kind;
 using columns::KindInfo;
@@ -195,6 +196,7 @@ struct Figures {
     double dFloor = 0;  // its requests alone
     double dStd = 0;    // std::sort of its key records (sorts only)
     double dKeys = 0;   // the extender's own sort of the same records
+    double dPlain = 0;  // the plain steps alone on them, no tree (killer kinds)
     KeyOrder order = ORDER_MAY_BE_CYCLIC;
     benchmark::IterationCount nIterations = 0;
 };
@@ -202,7 +204,7 @@ struct Figures {
 Figures Unmeasured()
 {
     Figures f;
-    f.dTotal = f.dFloor = f.dStd = f.dKeys = std::numeric_limits<double>::infinity();
+    f.dTotal = f.dFloor = f.dStd = f.dKeys = f.dPlain = std::numeric_limits<double>::infinity();
     return f;
 }
 
@@ -211,7 +213,7 @@ void Keep(double *lpdBest, double dSeconds) { *lpdBest = std::min(*lpdBest, dSec
 // Seconds per row; a figure never measured (std::sort of a cyclic order) is 0.
 Figures PerRow(Figures f, DWORD dwRows)
 {
-    for (double *lpd : {&f.dTotal, &f.dFloor, &f.dStd, &f.dKeys})
+    for (double *lpd : {&f.dTotal, &f.dFloor, &f.dStd, &f.dKeys, &f.dPlain})
         *lpd = *lpd == std::numeric_limits<double>::infinity() ? 0 : *lpd / dwRows;
     return f;
 }
@@ -274,6 +276,14 @@ void SortBenchmark(benchmark::State &state, Kind kind, DWORD dwRows, DWORD dwCol
         // the one the goal is stated in, which is the difference of two
         // far larger ones and so the noisier.
         Keep(&best.dKeys, Seconds([&] { ClassifyAndSortKeys(lpContext, lpKeys, nUsable, bCaseBlind); }));
+        // The steps without the tree, once: on the killer they are
+        // quadratic, seconds a run at the arrangements' limit.
+        if (InfoOf(kind).coverage == Coverage::Killer && best.dPlain == std::numeric_limits<double>::infinity()) {
+            std::copy(keys.begin(), keys.end(), lpKeys);
+            Keep(&best.dPlain, Seconds([&] {
+                QuickSortKeys(lpContext, lpKeys, nUsable, bCaseBlind, std::numeric_limits<std::int64_t>::max());
+            }));
+        }
         EndCall(host, lpContext);
     }
     host.FreeArray(hArray);
@@ -362,6 +372,8 @@ void Pace(benchmark::internal::Benchmark *lpBenchmark, DWORD dwRows)
 bool IsTimed(const KindInfo &info, DWORD dwRows, DWORD dwColumns, Arrangement a)
 {
     if (a == Arrangement::Random && dwColumns == 1) return true;
+    if (info.coverage == Coverage::Killer)
+        return a == Arrangement::MiddleKiller && dwColumns == 1 && dwRows <= ARRANGEMENT_ROWS;
     if (info.coverage != Coverage::Arrangements) return false;
     if (a == Arrangement::Random) return true;
     return dwRows <= (MayCycle(info.kind) ? CYCLIC_ROW_LIMIT : ARRANGEMENT_ROWS);
@@ -548,11 +560,49 @@ void PrintChartData()
     }
 }
 
+// The killer kinds, the same run: the whole call on random and on killer
+// rows, the sort alone with the tree and in plain steps, and how each
+// grows from the smallest to the largest row count timed (n^k).
+void PrintKillers()
+{
+    bool bHeader = false;
+    for (const KindInfo &info : KINDS) {
+        if (info.coverage != Coverage::Killer) continue;
+        std::vector<DWORD> timed;
+        for (DWORD dwRows : ROW_COUNTS)
+            if (FindSort(info.kind, dwRows, 1, Arrangement::MiddleKiller) &&
+                FindSort(info.kind, dwRows, 1, Arrangement::Random))
+                timed.push_back(dwRows);
+        if (timed.empty()) continue;
+        if (!bHeader)
+            std::printf("\nKiller kinds: seconds for the whole call (random, killer), the sort alone on the killer "
+                        "(with the tree, plain steps)\n");
+        bHeader = true;
+        for (DWORD dwRows : timed) {
+            const Figures &random = FindSort(info.kind, dwRows, 1, Arrangement::Random)->back();
+            const Figures &killer = FindSort(info.kind, dwRows, 1, Arrangement::MiddleKiller)->back();
+            std::printf("%-11s rows %7u  random %8.4f  killer %8.4f (%6.2fx random)  keys: tree %8.4f  plain %9.4f\n",
+                        info.lpszName, dwRows, random.dTotal * dwRows, killer.dTotal * dwRows,
+                        killer.dTotal / random.dTotal, killer.dKeys * dwRows, killer.dPlain * dwRows);
+        }
+        if (timed.size() < 2) continue;
+        const DWORD dwLow = timed.front(), dwHigh = timed.back();
+        const Figures &low = FindSort(info.kind, dwLow, 1, Arrangement::MiddleKiller)->back();
+        const Figures &high = FindSort(info.kind, dwHigh, 1, Arrangement::MiddleKiller)->back();
+        const double dLogRows = std::log(static_cast<double>(dwHigh) / dwLow);
+        const auto growth = [&](double dLow, double dHigh) { return std::log(dHigh * dwHigh / (dLow * dwLow)) / dLogRows; };
+        std::printf("%-11s growth %u -> %u rows: whole call n^%.2f, keys with the tree n^%.2f, plain steps n^%.2f\n",
+                    info.lpszName, dwLow, dwHigh, growth(low.dTotal, high.dTotal), growth(low.dKeys, high.dKeys),
+                    growth(low.dPlain, high.dPlain));
+    }
+}
+
 // The ratios the goals are stated in, from what the benchmarks measured.
 void PrintSummary()
 {
     if (!sortFigures.empty()) {
         PrintArrangements();
+        PrintKillers();
         PrintByRows("total/floor", TotalOverFloor);
         PrintByRows("keys/std (n/a: std::sort has no order to follow where keys may cycle)", KeysOverStd);
         PrintChartData();

@@ -7,6 +7,7 @@
 // the host finds the modes its code last chose in each of its callbacks and
 // after each return.
 #include "e2e/harness.h"
+#include "support/arrangements.h"
 #include "support/float_states.h"
 
 #include <cmath>
@@ -356,6 +357,39 @@ TEST(FloatFlagsTest, AHostFindsOnlyTheFlagsItsOwnCodeRaised)
             EXPECT_EQ(checks.nFlagMismatches, 0) << "first found " << checks.firstFlagMismatch;
         }
         EXPECT_EQ(host.Terminate(), 1);
+    }
+}
+
+// Part numbers as integers, as decimal texts and with a letter, some NaNs
+// among them, in the arrangement against the middle pivot: the plain
+// steps pass their budget and the scan tree ranks the decimals by their
+// doubles and tells the NaNs apart, in the extender's modes whatever the
+// host's; the same rows come out as in a host of the extender's modes.
+TEST_P(FloatStateTest, KillerColumnsSortThroughTheScanTreeAsInTheExtendersModes)
+{
+    constexpr DWORD ROWS = 4000;
+    constexpr LONG BASE = 1000000000;
+    const std::vector<std::uint32_t> ranks = arrangements::MiddleKillerRanks(ROWS);
+    const auto killer = [&ranks](Host &h) {
+        return h.NewArray({ROWS}, [&ranks](const Subscript &s) {
+            const std::uint32_t r = ranks[s.dwIndex[0]];
+            if (r % 997 == 5) return Value(std::numeric_limits<double>::quiet_NaN());
+            if (r % 3 == 0) return Value(BASE + static_cast<LONG>(r));
+            if (r % 3 == 1) return Value(std::to_string(BASE + static_cast<LONG>(r)) + ".5");
+            return Value(std::to_string(BASE + static_cast<LONG>(r)) + "x");
+        });
+    };
+    Host host;
+    host.RunCallsIn(GetParam().state);
+    ASSERT_NE(host.Initialize(harness::Extender()), -1);
+    Host reference;
+    reference.RunCallsIn(EXTENDER_STATE);
+    ASSERT_NE(reference.Initialize(harness::Extender()), -1);
+    for (const LONG nCode : {FN_SORT, FN_SORT_NC}) {
+        const Outcome expected = reference.Call(nCode, killer(reference));
+        const Outcome out = host.Call(nCode, killer(host));
+        ASSERT_TRUE(out.Succeeded()) << out.Message();
+        EXPECT_EQ(Bits(host, out), Bits(reference, expected));
     }
 }
 

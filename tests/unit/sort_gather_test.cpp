@@ -142,7 +142,7 @@ TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
 {
     constexpr int TRIALS = 3000;
     ElementMaker maker(20240611);
-    int nSeen[ORDER_WORDS_FIRST + 1] = {};
+    int nSeen[ORDER_DIGITS_AND_WORDS + 1] = {};  // every class, the last one included
     long nNumberTexts = 0;
     for (int nTrial = 0; nTrial < TRIALS; ++nTrial) {
         const DWORD dwRows = maker.Size();
@@ -170,7 +170,9 @@ TEST_F(GatheredKeysTest, SortGivesThePlainQuickSortsArrangementOnRandomColumns)
         ASSERT_EQ(Context()->nError, 0) << "trial " << nTrial;
         ReleaseGathered();
     }
-    // Every way of sorting was taken, so every one was compared.
+    // Every way of sorting was taken, so every one was compared; integers
+    // of one length among words are rare in these columns and have
+    // columns of their own in the hand-off tests.
     for (int order = ORDER_MAY_BE_CYCLIC; order <= ORDER_WORDS_FIRST; ++order)
         EXPECT_GT(nSeen[order], 0) << "class " << order << " never came up";
     EXPECT_GT(nNumberTexts, 0) << "no key needed a text made from its number";
