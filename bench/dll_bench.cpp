@@ -7,12 +7,14 @@
 // a host of its own, so that one run gives a before/after table.
 //
 //   dll_bench [--dll PATH [--dll PATH]] [--rows N,N...] [--filter REGEX]
-//             [--min-time SECONDS] [--rounds N]
+//             [--min-time SECONDS] [--rounds N] [--arrangement NAME]
 //
 // Without --dll it times the library beside the program (tessera.dll, or
 // libtessera.so natively). Benchmarks are named sort/KIND/rows:N,
 // locate/KIND/rows:N and list/KIND/rows:N; --filter keeps those its
-// regular expression finds in the name. Each runs at least --rounds rounds
+// regular expression finds in the name; an --arrangement other than random
+// (sorted, reversed, organpipe, equal, killer: the middle pivot's worst)
+// arranges the rows so and ends each name with it. Each runs at least --rounds rounds
 // (5) and at least --min-time seconds (0.5). It ends with status 1 when a
 // call or a floor failed, the libraries arranged a sort differently, or
 // nothing was timed.
@@ -77,6 +79,7 @@ struct Options {
     std::string sFilter;
     double dMinSeconds = DEFAULT_MIN_SECONDS;
     int nRounds = DEFAULT_ROUNDS;
+    arrangements::Arrangement arrangement = arrangements::Arrangement::Random;
 };
 
 // One library with a host of its own, so that each keeps its own context
@@ -117,6 +120,7 @@ struct Case {
     Function fn;
     Kind kind;
     DWORD dwRows;
+    arrangements::Arrangement arrangement;
     std::string sName;
 };
 
@@ -152,7 +156,7 @@ std::string ProgramDirectory(const char *lpszArgv0)
 {
     std::fprintf(stderr, "dll_bench: %s\n", sProblem.c_str());
     std::fprintf(stderr, "usage: dll_bench [--dll PATH [--dll PATH]] [--rows N,N...] [--filter REGEX] "
-                         "[--min-time SECONDS] [--rounds N]\n");
+                         "[--min-time SECONDS] [--rounds N] [--arrangement random|sorted|reversed|organpipe|equal|killer]\n");
     std::exit(2);
 }
 
@@ -172,6 +176,16 @@ std::vector<DWORD> ParseRows(const std::string &sList)
     return rows;
 }
 
+// The rows' arrangement by the name the native benchmarks give it.
+arrangements::Arrangement ParseArrangement(const std::string &sName)
+{
+    using arrangements::Arrangement;
+    for (Arrangement a : {Arrangement::Random, Arrangement::Sorted, Arrangement::Reversed, Arrangement::OrganPipe,
+                          Arrangement::AllEqual, Arrangement::MiddleKiller})
+        if (sName == arrangements::NameOf(a)) return a;
+    Usage("no arrangement " + sName);
+}
+
 Options ParseOptions(int argc, char **argv)
 {
     Options options;
@@ -184,6 +198,7 @@ Options ParseOptions(int argc, char **argv)
         else if (sArg == "--filter") options.sFilter = sValue;
         else if (sArg == "--min-time") options.dMinSeconds = std::atof(sValue.c_str());
         else if (sArg == "--rounds") options.nRounds = std::max(1, std::atoi(sValue.c_str()));
+        else if (sArg == "--arrangement") options.arrangement = ParseArrangement(sValue);
         else Usage("unknown argument " + sArg);
     }
     if (options.libraries.size() > MAX_LIBRARIES) Usage("at most two libraries");
@@ -200,7 +215,10 @@ std::vector<Case> CasesOf(const Options &options)
     auto add = [&](Function fn, Kind kind, DWORD dwRows) {
         std::string sName = std::string(FunctionName(fn)) + "/" + columns::NameOf(kind) + "/rows:" +
                             std::to_string(dwRows);
-        if (std::regex_search(sName, filter)) cases.push_back({fn, kind, dwRows, std::move(sName)});
+        if (options.arrangement != arrangements::Arrangement::Random)
+            sName += std::string("/") + arrangements::NameOf(options.arrangement);
+        if (std::regex_search(sName, filter))
+            cases.push_back({fn, kind, dwRows, options.arrangement, std::move(sName)});
     };
     for (DWORD dwRows : options.rows)
         for (const columns::KindInfo &info : columns::KINDS) add(Function::Sort, info.kind, dwRows);
@@ -235,7 +253,7 @@ class Subject {
 public:
     Subject(Library &library, const Case &c)
         : lib(library), c(c),
-          hArray(columns::MakeColumnArray(lib.host, c.kind, c.dwRows, 1, arrangements::Arrangement::Random))
+          hArray(columns::MakeColumnArray(lib.host, c.kind, c.dwRows, 1, c.arrangement))
     {
         if (c.fn == Function::Sort) order = hostfloor::SortedOrder(lib.host, hArray, 0, SortCode(c.kind));
     }
