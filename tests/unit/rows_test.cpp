@@ -416,6 +416,20 @@ TEST_F(TextCopyBoundaryTest, PendingErrorLeavesTheValue)
     ExpectError(2104, KIND_FAILURE, "4");
 }
 
+// A host may hand a narrow text flag with no text: the copy stays without
+// one, so that the store refuses it as it refuses the host's own record.
+TEST_F(TextCopyBoundaryTest, NarrowTextWithoutAnAddressStaysWithout)
+{
+    for (AllocMode nMode : {ALLOC_CALL, ALLOC_WORK}) {
+        WilValue vv = ToRecord(Value("x"));
+        vv.lpString = nullptr;
+        DedEzovaStringToLocal(&ctx, &vv, nMode);
+        EXPECT_EQ(ctx.nError, 0);
+        EXPECT_EQ(vv.lpString, nullptr);
+        EXPECT_EQ(vv.fType, WV_STRING);
+    }
+}
+
 #ifndef _WIN32
 TEST_F(TextCopyBoundaryTest, NoMemoryLeavesTheValue)
 {

@@ -61,16 +61,18 @@ public:
         return bIntegers || (bFloats && bFloatsTotal) || Texts() || bGrouped || bDigits;
     }
 
-    // The order the keys taken allow, the cheapest sort's first.
+    // The order the keys taken allow, the cheapest sort's first. Called
+    // once every key was taken, so some order holds; the two tests that
+    // then cannot fail still test, so that no order is claimed unproved.
     KeyOrder Result() const
     {
         if (bIntegers) return ORDER_INTEGER;
-        if (bFloats && bFloatsTotal) return ORDER_FLOAT;
+        if (bFloats && bFloatsTotal) return ORDER_FLOAT;  // GCOVR_EXCL_BR_LINE: floats not total, all keys floats, leave no class to take
         if (Texts()) return ORDER_TEXT;
         // Not all doubles, so a word among them; not texts, so two numbers.
         if (bGrouped)
             return CompareKeyTexts<bFold>(*lpNumberHigh, *lpWordLow) < 0 ? ORDER_NUMBERS_FIRST : ORDER_WORDS_FIRST;
-        return bDigits ? ORDER_DIGITS_AND_WORDS : ORDER_MAY_BE_CYCLIC;
+        return bDigits ? ORDER_DIGITS_AND_WORDS : ORDER_MAY_BE_CYCLIC;  // GCOVR_EXCL_BR_LINE: the only order left
     }
 
 private:

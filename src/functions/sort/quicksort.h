@@ -10,11 +10,13 @@
 
 // The budget of keys the plain steps may read in lopsided partitions over
 // n keys before the scan tree is built: this many times n log2 n. Random
-// keys read some 0.2 n log2 n so; columns whose cycles break a killer
-// arrangement (int+123x) stay below it, since ranking the keys costs about
-// a sort; the killer passes it within some 100 partitions and the tree
+// keys read some 0.2 n log2 n so. Columns whose cycles break a killer
+// arrangement (int+123x) read some 0.002 n^2, which passes 8 n log2 n at
+// 10^5 keys, where building the tree (ranking the keys costs about a sort)
+// made them twice as slow as their plain steps; at 16 they stay plain
+// there. The killer passes it within some 200 partitions and the tree
 // does the rest.
-constexpr std::int64_t TREE_BUDGET_FACTOR = 8;
+constexpr std::int64_t TREE_BUDGET_FACTOR = 16;
 
 // The middle-pivot quicksort over records nLow to nHigh
 // inclusive; its steps settle the arrangement of a cyclic order. A

@@ -180,7 +180,7 @@ bool ScanTree::Build(ExtenderContext *lpContext, SortKey *lpKeysIn, LONG nKeysIn
     const std::int64_t llSpanBytes =
         std::int64_t{2} * nLeafBase * nSlots * static_cast<std::int64_t>(sizeof(Span));
     const std::int64_t llBytes = llRankBytes + llSpanBytes;
-    if (llBytes > std::numeric_limits<LONG>::max()) return false;
+    if (llBytes > std::numeric_limits<LONG>::max()) return false;  // GCOVR_EXCL_BR_LINE: a key block under 2 GiB holds too few keys for this
     lpBlock = Allocate(lpContext, static_cast<LONG>(llBytes), ALLOC_PLAIN);
     if (!lpBlock) return false;
 
