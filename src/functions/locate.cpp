@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "convert/convert.h"
+#include "convert/scan.h"
 #include "core/float_guard.h"
 #include "core/messages.h"
 #include "functions/functions.h"
@@ -63,13 +64,14 @@ bool SameDouble(double d1, double d2)
 }
 
 // A text element matches the sought text, or reads as the sought number.
-// It is parsed only after the cheaper tests failed, and only for the forms
-// the sought value has; the floating parse is the extender's own
-// floating-point work.
+// It is parsed only after the cheaper tests failed, only for the forms the
+// sought value has and only when its first byte may start a number, so a
+// word costs neither parse nor the floating-point work of the second.
 bool TextMatches(const ExtenderContext *lpContext, LPCSTR lpszElement, const SoughtForms &sought,
                  LONG bCaseBlind)
 {
     if (sought.lpszText && CompareStrings(lpszElement, sought.lpszText, bCaseBlind) == 0) return true;
+    if (!MayStartNumber(*lpszElement)) return false;
     LONG lValue;
     if (sought.bInteger && StringToLong(lpszElement, &lValue) && lValue == sought.lValue) return true;
     if (!sought.bFloating) return false;
