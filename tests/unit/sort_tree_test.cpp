@@ -3,8 +3,10 @@
 // arrangement is exactly the plain steps' on every column, ties by row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,6 +108,8 @@ public:
         return {};
     }
 
+    SortKey Number(DWORD dwRow, LONG l) { return Abbreviate(KeyFactory::Number(dwRow, l)); }
+
     std::vector<SortKey> Column(Mix mix, const std::vector<std::uint32_t> &ranks)
     {
         std::vector<SortKey> keys;
@@ -126,7 +130,6 @@ private:
         key.dValue = d;
         return key;
     }
-    SortKey Number(DWORD dwRow, LONG l) { return Abbreviate(KeyFactory::Number(dwRow, l)); }
     SortKey Text(DWORD dwRow, const std::string &s, DWORD fExtra = 0)
     {
         return Abbreviate(KeyFactory::Text(dwRow, s, fExtra));
@@ -282,6 +285,56 @@ TEST_F(ScanTreeTest, BlockIsTakenOnlyPastTheBudgetAndItsRefusalChangesNothing)
         platform::ResetAllocations();
         QuickSortKeys(Context(), keys.data(), KEYS, 0, TreeReadBudget(KEYS));
         EXPECT_EQ(platform::AllocationCount(), 0) << NameOf(mix) << ": random keys stay in plain steps";
+    }
+    platform::ResetAllocations();
+}
+
+// Ranks whose top n - m - 1 the middle pivot peels one a partition, as the
+// killer's do, and whose other m + 1 then lie at random.
+std::vector<std::uint32_t> PeeledThenRandom(std::uint32_t n, std::uint32_t m, std::uint32_t nSeed)
+{
+    std::vector<std::uint32_t> origin(n), ranks(n);
+    std::iota(origin.begin(), origin.end(), 0u);
+    for (std::uint32_t hi = n - 1; hi > m; --hi) {
+        ranks[origin[hi / 2]] = hi;
+        std::swap(origin[hi / 2], origin[hi]);
+    }
+    std::vector<std::uint32_t> rest(m + 1);
+    std::iota(rest.begin(), rest.end(), 0u);
+    std::shuffle(rest.begin(), rest.end(), std::mt19937(nSeed));
+    for (std::uint32_t i = 0; i <= m; ++i) ranks[origin[i]] = rest[i];
+    return ranks;
+}
+
+// A column the classifier cannot prove takes the hand-off's spare block
+// first; where that is as large as the key block, the tree is built in it
+// and the sort takes no block of its own. The hand-offs after it must then
+// split their runs in place: here the killer's peeling builds the tree,
+// and the keys left, at random, hold integers alone in their low half,
+// whose subranges are handed off while the tree goes on over the others.
+TEST_F(ScanTreeTest, TreeStandsInTheHandOffsSpareBlockOfASmallColumn)
+{
+    constexpr std::uint32_t KEYS = 8000;
+    constexpr std::uint32_t LEFT = 4000;
+    for (const std::uint32_t nSeed : {1u, 2u, 3u}) {
+        const std::vector<std::uint32_t> ranks = PeeledThenRandom(KEYS, LEFT - 1, nSeed);
+        KeyMaker maker(0, nSeed);
+        std::vector<SortKey> column;
+        for (DWORD r = 0; r < KEYS; ++r)
+            column.push_back(ranks[r] < LEFT / 2 ? maker.Number(r, PART_BASE + static_cast<LONG>(ranks[r]))
+                                                 : maker.Make(Mix::Decimals, r, ranks[r]));
+        std::vector<SortKey> expected = column;
+        PlainQuickSort(expected.data(), 0, KEYS - 1, 0);
+
+        std::vector<SortKey> keys = column;
+        platform::ResetAllocations();
+        const std::size_t nBefore = platform::LiveBytes();
+        ClassifyAndSortKeys(Context(), keys.data(), KEYS, 0);
+        EXPECT_EQ(Context()->nError, 0);
+        EXPECT_EQ(platform::AllocationCount(), 1) << "the spare block alone, seed " << nSeed;
+        EXPECT_LE(platform::PeakBytes() - nBefore, KEYS * sizeof(SortKey) + 64);
+        EXPECT_TRUE(SameRecords(keys, expected)) << "seed " << nSeed;
+        FreeMemChain(Context());
     }
     platform::ResetAllocations();
 }

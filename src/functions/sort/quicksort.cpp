@@ -94,13 +94,21 @@ struct SortRun {
 
 // Whether a range of nKeys partitions through the tree, building it the
 // first time the budget is passed. A range below TREE_MIN_KEYS is finished
-// in plain steps, which cost it at most its square.
+// in plain steps, which cost it at most its square. The tree is built in
+// the hand-off's spare block where that is large enough (as large as the
+// key block, for a small one), which no hand-off uses between partitions:
+// the hand-offs that follow then split their runs in place, and the sort
+// holds no more memory than it did before the tree.
 bool UsesTree(SortRun *lpRun, LONG nKeys)
 {
     if (nKeys < TREE_MIN_KEYS) return false;
     if (!lpRun->bTreeTried && lpRun->lpContext && lpRun->llRead >= lpRun->llBudget) {
         lpRun->bTreeTried = true;
-        lpRun->bTree = lpRun->tree.Build(lpRun->lpContext, lpRun->lpKeys, lpRun->nKeys, lpRun->bCaseBlind);
+        const std::int64_t llSpareBytes =
+            std::int64_t{lpRun->spare.dwKeys} * static_cast<std::int64_t>(sizeof(SortKey));
+        lpRun->bTree = lpRun->tree.Build(lpRun->lpContext, lpRun->lpKeys, lpRun->nKeys, lpRun->bCaseBlind,
+                                         lpRun->spare.lpKeys, llSpareBytes);
+        if (lpRun->tree.StandsInRoom()) lpRun->spare = {nullptr, 0};
     }
     return lpRun->bTree;
 }

@@ -147,7 +147,8 @@ void ScanTree::RankKind(int nKind)
 // The block holds the ranks of the kinds the column's classes meet and
 // the spans of every node; its size is counted in 64 bits, so a column
 // too large for one request is refused like a lack of memory.
-bool ScanTree::Build(ExtenderContext *lpContext, SortKey *lpKeysIn, LONG nKeysIn, LONG bCaseBlindIn)
+bool ScanTree::Build(ExtenderContext *lpContext, SortKey *lpKeysIn, LONG nKeysIn, LONG bCaseBlindIn, void *lpRoom,
+                     std::int64_t llRoomBytes)
 {
     lpKeys = lpKeysIn;
     nKeys = nKeysIn;
@@ -181,7 +182,8 @@ bool ScanTree::Build(ExtenderContext *lpContext, SortKey *lpKeysIn, LONG nKeysIn
         std::int64_t{2} * nLeafBase * nSlots * static_cast<std::int64_t>(sizeof(Span));
     const std::int64_t llBytes = llRankBytes + llSpanBytes;
     if (llBytes > std::numeric_limits<LONG>::max()) return false;  // GCOVR_EXCL_BR_LINE: a key block under 2 GiB holds too few keys for this
-    lpBlock = Allocate(lpContext, static_cast<LONG>(llBytes), ALLOC_PLAIN);
+    bOwnBlock = llBytes > llRoomBytes;
+    lpBlock = bOwnBlock ? Allocate(lpContext, static_cast<LONG>(llBytes), ALLOC_PLAIN) : lpRoom;
     if (!lpBlock) return false;
 
     DWORD *lpdwNext = static_cast<DWORD *>(lpBlock);
@@ -200,7 +202,7 @@ bool ScanTree::Build(ExtenderContext *lpContext, SortKey *lpKeysIn, LONG nKeysIn
 
 void ScanTree::Release()
 {
-    Free(lpBlock);
+    if (bOwnBlock) Free(lpBlock);
     lpBlock = nullptr;
 }
 

@@ -38,11 +38,16 @@ constexpr int MAX_SLOTS = KEY_CLASSES * COMPARISON_KINDS;
 // other means must never be scanned through it again.
 class ScanTree {
 public:
-    // Ranks the keys 0 to nKeys - 1 and builds the tree over them, in one
-    // block of the extender's allocator that Release gives back. False, with
-    // nothing held and no error set, when the block cannot be had.
-    bool Build(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, LONG bCaseBlind);
+    // Ranks the keys 0 to nKeys - 1 and builds the tree over them: in the
+    // nRoomBytes at lpRoom when they suffice (a spare block its owner does
+    // not use meanwhile), else in one block of the extender's allocator
+    // that Release gives back. False, with nothing held and no error set,
+    // when that block cannot be had.
+    bool Build(ExtenderContext *lpContext, SortKey *lpKeys, LONG nKeys, LONG bCaseBlind, void *lpRoom = nullptr,
+               std::int64_t llRoomBytes = 0);
     void Release();
+    // Whether the tree stands in the room Build was lent.
+    bool StandsInRoom() const { return lpBlock && !bOwnBlock; }
 
     // The pivot of the next scans: the key at nPosition now, by its ranks.
     void ChoosePivot(LONG nPosition);
@@ -87,6 +92,7 @@ private:
     LONG nKeys = 0;
     LONG bCaseBlind = 0;
     void *lpBlock = nullptr;
+    bool bOwnBlock = false;  // lpBlock was allocated here, not lent
     DWORD *lpRanks[RANKED_KINDS] = {};  // per position, moved with its key
     Span *lpSpans = nullptr;            // nSlots per node, node 1 the root
     LONG nLeafBase = 0;                 // the node of leaf 0; a power of two
