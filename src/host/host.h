@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/context.h"
+#include "core/float_guard.h"
 
 // Request codes of the host's element service.
 enum : LONG {
@@ -61,11 +62,28 @@ void CopyArrayRow(ExtenderContext *lpContext, WilValue *lpvvSource, const ArrayI
                   DWORD dwDestRow, WilValue *lpvvFill);
 void DedEzovaStringToLocal(ExtenderContext *lpContext, WilValue *lpvvValue, AllocMode nMode);
 
+// Sets nError, kind -3 and the status as parameter for a failed request's
+// status (nonzero), mapped through its family.
+void MapFailedStatus(ExtenderContext *lpContext, LONG nStatus, StatusFamily family);
+
 // Maps a request's status through its family: a failed request sets nError,
 // kind -3 and the status as parameter. The row copy passes its own families.
-void MapStatus(ExtenderContext *lpContext, LONG nStatus, StatusFamily family);
-// One request of the host's element service for the five indices.
-LONG RequestValue(ExtenderContext *lpContext, WilValue *lpvvArray, const DWORD dwIndex[MAX_DIMS],
-                  WilValue *lpvvValue, LONG nRequest);
+// Inline, as the request below, since a row copy makes two requests an
+// element and their calls cost it more than their tests.
+inline void MapStatus(ExtenderContext *lpContext, LONG nStatus, StatusFamily family)
+{
+    if (nStatus != 0) MapFailedStatus(lpContext, nStatus, family);
+}
+
+// One request of the host's element service for the five indices, which
+// it takes by value, the record by address.
+inline LONG RequestValue(ExtenderContext *lpContext, WilValue *lpvvArray, const DWORD dwIndex[MAX_DIMS],
+                         WilValue *lpvvValue, LONG nRequest)
+{
+    return CallHost(lpContext, [=] {
+        return lpContext->lpfnArrayValue(lpContext->hHost, lpvvArray, dwIndex[0], dwIndex[1], dwIndex[2],
+                                         dwIndex[3], dwIndex[4], lpvvValue, WILVALUE_SIZE, nRequest);
+    });
+}
 // The variant rule after a successful get: 2000 with kind 0x200, released.
 void RefuseVariant(ExtenderContext *lpContext, WilValue *lpvvValue);

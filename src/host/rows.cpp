@@ -69,21 +69,26 @@ void CopyArrayItem(ExtenderContext *lpContext, WilValue *lpvvSource, const Subsc
 // the source has it, from the fill value elsewhere. Stops at the first
 // element that fails; with an error already pending, only the first element
 // is handled (the source is read but nothing copied, or the fill is stored).
+// The source's position takes the same walk as the destination's rather
+// than being copied from it at each element: the copy, made in one wide
+// move over the narrow stores of the walk, waited for those stores on
+// every element.
 void CopyArrayRow(ExtenderContext *lpContext, WilValue *lpvvSource, const ArrayInfo *lpSourceInfo,
                   DWORD dwSourceRow, WilValue *lpvvDest, const ArrayInfo *lpDestInfo,
                   DWORD dwDestRow, WilValue *lpvvFill)
 {
     if (dwDestRow >= lpDestInfo->dwDim[0]) return;
     Subscript dest = {{dwDestRow, 0, 0, 0, 0}};
+    Subscript source = {{dwSourceRow, 0, 0, 0, 0}};
     do {
-        Subscript source = dest;
-        source.dwIndex[0] = dwSourceRow;
         if (ExistsInRow(lpSourceInfo, &source))
             CopyArrayItem(lpContext, lpvvSource, &source, lpvvDest, &dest);
         else
             StoreArrayValue(lpContext, lpvvDest, &dest, lpvvFill);
         if (lpContext->nError != 0) return;
-    } while (NextInRow(lpDestInfo, &dest));
+        // Both walks end together: they start alike past the row index
+        // and step through the destination's dimensions.
+    } while (NextInRow(lpDestInfo, &dest) && NextInRow(lpDestInfo, &source));
 }
 
 // Replaces the value's text address with a copy in call memory of the given

@@ -7,9 +7,8 @@
 
 // A negative status is mapped like one above the limit: the family's plain
 // message with the status as parameter, never a number without a text.
-void MapStatus(ExtenderContext *lpContext, LONG nStatus, StatusFamily family)
+void MapFailedStatus(ExtenderContext *lpContext, LONG nStatus, StatusFamily family)
 {
-    if (nStatus == 0) return;
     const LONG nOffset = nStatus >= 1 && nStatus <= family.nLimit ? nStatus : 1;
     SetErrorOfKind(lpContext, family.nBase + nOffset, KIND_FAILURE);
     LongToString(nStatus, lpContext->szErrorParam);
@@ -23,17 +22,6 @@ void RefuseVariant(ExtenderContext *lpContext, WilValue *lpvvValue)
     if (!(lpvvValue->fType & WV_VARIANT)) return;
     SetErrorOfKind(lpContext, MSG_VARIANT, KIND_VARIANT);
     CallHost(lpContext, [=] { return static_cast<LONG>(VariantClear(&lpvvValue->varData)); });
-}
-
-// The element service takes the indices by value, the record by address.
-LONG RequestValue(ExtenderContext *lpContext, WilValue *lpvvArray, const DWORD dwIndex[MAX_DIMS],
-                  WilValue *lpvvValue, LONG nRequest)
-{
-    return CallHost(lpContext, [=] {
-        return lpContext->lpfnArrayValue(lpContext->hHost, lpvvArray, dwIndex[0], dwIndex[1],
-                                         dwIndex[2], dwIndex[3], dwIndex[4], lpvvValue,
-                                         WILVALUE_SIZE, nRequest);
-    });
 }
 
 namespace {

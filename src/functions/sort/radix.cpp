@@ -28,6 +28,11 @@ constexpr DWORD INSERTION_MAX_KEYS = 16;
 // buckets, for short runs whose counts would otherwise cost more than
 // their moves.
 constexpr int LSD_MIN_DIGIT_BITS = 4;
+// The digits of the radix sort through the spare space may be this many
+// bits wider than it would take them, where at most this many of them
+// then cover a run's radix keys in fewer passes.
+constexpr int LSD_WIDE_EXTRA_BITS = 2;
+constexpr int LSD_WIDE_MAX_DIGITS = 2;
 // Records fetched ahead of the next place of a bucket while distributing
 // in place: two cache lines, so that the place is at hand when the
 // bucket's turn comes again.
@@ -39,21 +44,30 @@ constexpr int DISTRIBUTION_HANDS = 4;
 constexpr std::uint64_t FLOAT_SIGN = 0x8000000000000000ull;
 constexpr DWORD INTEGER_SIGN = 0x80000000u;
 
-// The least and the greatest radix key of a run of records.
+// The least and the greatest radix key of a run of records, and the low
+// bits in which all of them agree (none when unknown).
 struct Span {
     std::uint64_t uLow;
     std::uint64_t uHigh;
+    int nSharedLowBits = 0;
 };
 
+// The span of a run, with the low bits its radix keys share: the doubles
+// and integers of a column often share trailing zeros, whose digits the
+// radix sort through the spare space then needs neither count nor move.
 template <typename RadixKey>
 Span SpanOf(const SortKey *lpKeys, DWORD dwKeys, const RadixKey &keyOf)
 {
-    Span span = {keyOf(lpKeys[0]), keyOf(lpKeys[0])};
+    const std::uint64_t uFirst = keyOf(lpKeys[0]);
+    Span span = {uFirst, uFirst};
+    std::uint64_t uDiffer = 0;
     for (DWORD n = 1; n < dwKeys; ++n) {
         const std::uint64_t u = keyOf(lpKeys[n]);
         span.uLow = std::min(span.uLow, u);
         span.uHigh = std::max(span.uHigh, u);
+        uDiffer |= u ^ uFirst;
     }
+    span.nSharedLowBits = uDiffer ? std::countr_zero(uDiffer) : 0;
     return span;
 }
 
@@ -292,31 +306,59 @@ DWORD DistributeInPlace(SortKey *lpKeys, DWORD dwKeys, const RadixKey &keyOf, co
     return fitted.dwBuckets;
 }
 
+// The digits of the radix sort through the spare space: how many, and
+// how wide each.
+struct LsdDigits {
+    int nCount;
+    int nBits;
+};
+
+// Digits of nWidthBits bits for a run of dwKeys records, each wide enough
+// that its counts cost little beside the run. Where two digits up to
+// LSD_WIDE_EXTRA_BITS wider cover the width in fewer passes, they are
+// taken instead: a pass moves every record, while the counts those bits
+// add cost less for a run this long.
+LsdDigits DigitsFor(DWORD dwKeys, int nWidthBits)
+{
+    const int nBits = std::clamp(static_cast<int>(std::bit_width(dwKeys)) - 1, LSD_MIN_DIGIT_BITS, RADIX_BITS);
+    const int nCount = (nWidthBits + nBits - 1) / nBits;
+    const int nWideBits = nBits + LSD_WIDE_EXTRA_BITS;
+    const int nWideCount = (nWidthBits + nWideBits - 1) / nWideBits;
+    if (nWideCount < nCount && nWideCount <= LSD_WIDE_MAX_DIGITS)
+        return {nWideCount, (nWidthBits + nWideCount - 1) / nWideCount};
+    return {nCount, nBits};
+}
+
 // A stable least-significant-digit radix sort of a run through the spare
 // space, which holds at least as many records: digits of the radix key's
-// offset from the span's least, lowest first, each wide enough that its
-// counts cost little beside the run; a digit that every record shares is
-// skipped, its pass would move nothing. The run ends where it started.
+// offset from the span's least, past the low bits every record shares,
+// lowest first; a digit that every record shares is skipped, its pass
+// would move nothing. The run ends where it started.
 template <typename RadixKey>
 void LsdSortThroughSpare(SortKey *lpKeys, SortKey *lpSpare, DWORD dwKeys, const RadixKey &keyOf,
                          const Span &span)
 {
-    const int nDigitBits =
-        std::clamp(static_cast<int>(std::bit_width(dwKeys)) - 1, LSD_MIN_DIGIT_BITS, RADIX_BITS);
-    const int nWidthBits = static_cast<int>(std::bit_width(span.uHigh - span.uLow));
-    const int nDigits = (nWidthBits + nDigitBits - 1) / nDigitBits;
+    const int nLow = span.nSharedLowBits;
+    const auto offsetOf = [&keyOf, &span, nLow](const SortKey &key) { return (keyOf(key) - span.uLow) >> nLow; };
+    const LsdDigits digits =
+        DigitsFor(dwKeys, static_cast<int>(std::bit_width((span.uHigh - span.uLow) >> nLow)));
+    const int nDigits = digits.nCount;
+    const int nDigitBits = digits.nBits;
     const DWORD dwDigitBuckets = DWORD{1} << nDigitBits;
     // Counts of every digit, taken in one pass. An offset has 64 bits at
     // most, and digits of b bits need (64 / b rounded up) << b counts,
-    // which grows with b: the widest digits need the most.
+    // which grows with b: the widest narrow digits need the most, as many
+    // as the widest two.
+    static_assert(LSD_WIDE_MAX_DIGITS << (RADIX_BITS + LSD_WIDE_EXTRA_BITS) <= (64 / RADIX_BITS) << RADIX_BITS,
+                  "the wide digits' counts fit the narrow digits' room");
     DWORD dwCount[(64 / RADIX_BITS) << RADIX_BITS];
     std::fill_n(dwCount, static_cast<DWORD>(nDigits) * dwDigitBuckets, 0);
     for (DWORD n = 0; n < dwKeys; ++n) {
-        const std::uint64_t u = keyOf(lpKeys[n]) - span.uLow;
+        const std::uint64_t u = offsetOf(lpKeys[n]);
         for (int d = 0; d < nDigits; ++d)
             ++dwCount[d * dwDigitBuckets + ((u >> (d * nDigitBits)) & (dwDigitBuckets - 1))];
     }
-    const std::uint64_t uFirst = keyOf(lpKeys[0]) - span.uLow;
+    const std::uint64_t uFirst = offsetOf(lpKeys[0]);
     SortKey *lpFrom = lpKeys;
     SortKey *lpTo = lpSpare;
     for (int d = 0; d < nDigits; ++d) {
@@ -330,7 +372,7 @@ void LsdSortThroughSpare(SortKey *lpKeys, SortKey *lpSpare, DWORD dwKeys, const 
             dwStart += dwHere;
         }
         for (DWORD n = 0; n < dwKeys; ++n)
-            lpTo[lpCount[((keyOf(lpFrom[n]) - span.uLow) >> nShift) & (dwDigitBuckets - 1)]++] = lpFrom[n];
+            lpTo[lpCount[(offsetOf(lpFrom[n]) >> nShift) & (dwDigitBuckets - 1)]++] = lpFrom[n];
         std::swap(lpFrom, lpTo);
     }
     if (lpFrom != lpKeys) std::copy_n(lpFrom, dwKeys, lpKeys);
