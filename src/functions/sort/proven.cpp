@@ -88,19 +88,29 @@ void RadixSortTextsAs(SortKey *lpKeys, DWORD dwKeys, SortKey *lpSpare, DWORD dwS
     RadixSortTexts(lpKeys, dwKeys, lpSpare, dwSpare, bFold);
 }
 
+// What every sort of a proven order does first: keys already in order, or
+// in reverse, need no more; few go to the introsort; many get the source's
+// spare block for the radix sort. True, with the block in *lpSpare, when
+// the radix sort is still to run; false when the keys are done or the
+// block was refused, which fails the call.
+template <typename Before>
+bool PrepareRadixSort(const SpareSource &source, SortKey *lpKeys, LONG nKeys, SpareBlock *lpSpare)
+{
+    if (PlaceOrderedKeys(lpKeys, nKeys, Before{})) return false;
+    if (nKeys < RADIX_MIN_KEYS) {
+        std::sort(lpKeys, lpKeys + nKeys, Before{});
+        return false;
+    }
+    return source.Take(static_cast<DWORD>(nKeys), lpSpare);
+}
+
 // Numbers, or texts by their abbreviations: radix for many keys, through
-// the source's spare block; an introsort for few. A refused spare block
-// fails the call.
+// the source's spare block; an introsort for few.
 template <typename Before, RadixSorter RadixSort>
 void SortOneOrder(const SpareSource &source, SortKey *lpKeys, LONG nKeys)
 {
-    if (PlaceOrderedKeys(lpKeys, nKeys, Before{})) return;
-    if (nKeys < RADIX_MIN_KEYS) {
-        std::sort(lpKeys, lpKeys + nKeys, Before{});
-        return;
-    }
     SpareBlock spare;
-    if (!source.Take(static_cast<DWORD>(nKeys), &spare)) return;
+    if (!PrepareRadixSort<Before>(source, lpKeys, nKeys, &spare)) return;
     RadixSort(lpKeys, static_cast<DWORD>(nKeys), spare.lpKeys, spare.dwKeys);
 }
 
@@ -111,14 +121,8 @@ void SortOneOrder(const SpareSource &source, SortKey *lpKeys, LONG nKeys)
 template <bool bFold, bool bNumbersFirst>
 void SortNumbersAndWords(const SpareSource &source, SortKey *lpKeys, LONG nKeys)
 {
-    using Before = GroupedBefore<bFold, bNumbersFirst>;
-    if (PlaceOrderedKeys(lpKeys, nKeys, Before{})) return;
-    if (nKeys < RADIX_MIN_KEYS) {
-        std::sort(lpKeys, lpKeys + nKeys, Before{});
-        return;
-    }
     SpareBlock spare;
-    if (!source.Take(static_cast<DWORD>(nKeys), &spare)) return;
+    if (!PrepareRadixSort<GroupedBefore<bFold, bNumbersFirst>>(source, lpKeys, nKeys, &spare)) return;
     SortKey *lpEnd = lpKeys + nKeys;
     SortKey *lpSecond =
         std::partition(lpKeys, lpEnd, [](const SortKey &key) { return HasFloatingForm(key) == bNumbersFirst; });
