@@ -133,7 +133,9 @@ private:
 template <typename Call>
 LONG CallHost(const ExtenderContext *lpContext, Call &&call)
 {
-    return lpContext->lpFloatGuard ? lpContext->lpFloatGuard->CallHost(call) : call();
+    // Inlined into several files, of which the linker keeps one copy for
+    // each request: the counters of the others never run.
+    return lpContext->lpFloatGuard ? lpContext->lpFloatGuard->CallHost(call) : call();  // GCOVR_EXCL_BR_LINE: see above
 }
 
 // Marks where the extender's own floating-point work begins: conversions,

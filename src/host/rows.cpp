@@ -87,8 +87,10 @@ void CopyArrayRow(ExtenderContext *lpContext, WilValue *lpvvSource, const ArrayI
             StoreArrayValue(lpContext, lpvvDest, &dest, lpvvFill);
         if (lpContext->nError != 0) return;
         // Both walks end together: they start alike past the row index
-        // and step through the destination's dimensions.
-    } while (NextInRow(lpDestInfo, &dest) && NextInRow(lpDestInfo, &source));
+        // and step through the destination's dimensions, so the source's
+        // step needs no test of its own.
+        NextInRow(lpDestInfo, &source);
+    } while (NextInRow(lpDestInfo, &dest));
 }
 
 // Replaces the value's text address with a copy in call memory of the given
